@@ -1,0 +1,85 @@
+#include "engine/core/inspired_pressures.hpp"
+
+#include <fmt/format.h>
+
+#include <cmath>
+
+#include "engine/core/gas_properties.hpp"
+#include "engine/core/invariant_reasons.hpp"
+#include "engine/core/water.hpp"
+
+namespace benthorix::engine::core {
+
+namespace {
+
+double alveolar_pressure(double ambient_bar) { return std::fmax(ambient_bar - kAlveolarWaterVapourBar, 0.0); }
+
+}  // namespace
+
+InspiredPressures alveolar_partial_pressures(double fo2, double fhe, double ambient_bar) {
+  const double fn2 = nitrogen_fraction(fo2, fhe).value();
+  const double alveolar = alveolar_pressure(ambient_bar);
+  return InspiredPressures{
+      .pp_n2 = PartialPressureBar::invariant(fn2 * alveolar, reason::kInertFractionTimesAlveolar),
+      .pp_he = PartialPressureBar::invariant(fhe * alveolar, reason::kInertFractionTimesAlveolar),
+      .pp_o2 = PpO2Bar::invariant(fo2 * ambient_bar, reason::kPpO2FractionTimesAmbient),
+  };
+}
+
+InspiredPressures loop_inert_pressures(double ambient_bar, CcrSetpointBar setpoint, double fn2, double fhe) {
+  // fmin keeps the setpoint when the ambient pressure is NaN.
+  const double ppo2 = std::fmin(setpoint.value(), ambient_bar);
+  double pp_n2 = 0.0;
+  double pp_he = 0.0;
+  const double inert_fractions = fn2 + fhe;
+  if (inert_fractions > 0.0) {
+    const double inert = std::fmax(alveolar_pressure(ambient_bar) - ppo2, 0.0);
+    pp_n2 = inert * fn2 / inert_fractions;
+    pp_he = inert * fhe / inert_fractions;
+  }
+  return InspiredPressures{
+      .pp_n2 = PartialPressureBar::invariant(pp_n2, reason::kInertShareOfTotal),
+      .pp_he = PartialPressureBar::invariant(pp_he, reason::kInertShareOfTotal),
+      .pp_o2 = PpO2Bar::invariant(ppo2, reason::kPpO2SetpointOrAmbient),
+  };
+}
+
+InspiredPressures loop_partial_pressures(double ambient_bar, CcrSetpointBar setpoint, double fo2, double fhe) {
+  const double fn2 = nitrogen_fraction(fo2, fhe).value();
+  InspiredPressures result = loop_inert_pressures(ambient_bar, setpoint, fn2, fhe);
+  const double gas_ppo2 = fo2 * ambient_bar;
+  if (gas_ppo2 > result.pp_o2.value()) {
+    result.pp_o2 = PpO2Bar::invariant(std::fmin(gas_ppo2, ambient_bar), reason::kPpO2OxygenFractionAscii);
+  }
+  return result;
+}
+
+double scr_maintain_floor_ppo2(double floor_ppo2_bar, double fo2, double ambient_bar) {
+  return std::fmin(floor_ppo2_bar, fo2 * ambient_bar);
+}
+
+double scr_fixed_interval_ppo2(double interval_min, double metabolic_o2_l_per_min, double loop_volume_l, double fo2,
+                               double ambient_bar) {
+  const double drop =
+      loop_volume_l > 0.0 ? (1.0 - fo2) * metabolic_o2_l_per_min * interval_min / loop_volume_l : 0.0;
+  return std::fmax(fo2 * ambient_bar - drop, 0.0);
+}
+
+std::expected<double, std::string> scr_constant_flow_ppo2(double flow_l_per_min, double metabolic_o2_l_per_min,
+                                                          double fo2, double ambient_bar) {
+  const double q = flow_l_per_min;
+  const double v = metabolic_o2_l_per_min;
+  if (q <= v) {
+    return std::unexpected(fmt::format(
+        "A {:.1f} L/min flow does not exceed the diver's own {:.1f} L/min oxygen consumption - the loop has no "
+        "steady state",
+        q, v));
+  }
+  const double loop_fo2 = (fo2 * q - v) / (q - v);
+  if (loop_fo2 <= 0.0) {
+    return std::unexpected(fmt::format("A {:.1f} L/min flow off this diluent leaves no oxygen in the loop", q));
+  }
+  return ambient_bar * loop_fo2;
+}
+
+}  // namespace benthorix::engine::core

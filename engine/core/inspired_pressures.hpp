@@ -1,0 +1,44 @@
+#pragma once
+
+#include <expected>
+#include <string>
+
+#include "engine/core/quantity.hpp"
+
+namespace benthorix::engine::core {
+
+// Inspired partial pressures of one breathing mode at one ambient pressure, bar.
+struct InspiredPressures {
+  PartialPressureBar pp_n2;
+  PartialPressureBar pp_he;
+  PpO2Bar pp_o2;
+  bool operator==(const InspiredPressures&) const = default;
+};
+
+inline constexpr double kSetpointFloorBar = 0.4;
+inline constexpr double kSetpointCeilingBar = 1.6;
+inline constexpr double kDefaultSetpointBar = 1.0;
+
+// Open circuit: inert gases at the alveolar pressure (ambient less water vapour), oxygen at the
+// full ambient pressure.
+InspiredPressures alveolar_partial_pressures(double fo2, double fhe, double ambient_bar);
+
+// Loop held at `setpoint`: ppO2 = min(setpoint, ambient), the rest of the alveolar pressure split
+// between nitrogen and helium in the ratio fn2 : fhe (none when both are 0).
+InspiredPressures loop_inert_pressures(double ambient_bar, CcrSetpointBar setpoint, double fn2, double fhe);
+
+// Constant-setpoint loop on a loop gas of fo2/fhe. When the loop gas alone carries more oxygen than
+// the setpoint, ppO2 is that of the gas while the inert pressures stay those of the setpoint.
+InspiredPressures loop_partial_pressures(double ambient_bar, CcrSetpointBar setpoint, double fo2, double fhe);
+
+// Semi-closed loop oxygen for each supply model, bar. The fixed-interval drop is subtracted as is,
+// unscaled by depth; a loop volume of 0 or less means no drop.
+double scr_maintain_floor_ppo2(double floor_ppo2_bar, double fo2, double ambient_bar);
+double scr_fixed_interval_ppo2(double interval_min, double metabolic_o2_l_per_min, double loop_volume_l, double fo2,
+                               double ambient_bar);
+// Steady state of a constant supply flow; fails with a diver-readable text when the flow cannot
+// keep oxygen in the loop.
+std::expected<double, std::string> scr_constant_flow_ppo2(double flow_l_per_min, double metabolic_o2_l_per_min,
+                                                          double fo2, double ambient_bar);
+
+}  // namespace benthorix::engine::core

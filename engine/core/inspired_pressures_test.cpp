@@ -1,0 +1,99 @@
+#include "engine/core/inspired_pressures.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace benthorix::engine::core {
+namespace {
+
+CcrSetpointBar setpoint(double bar) { return CcrSetpointBar::make(bar).value(); }
+
+TEST(InspiredPressures, OpenCircuitReducesOnlyTheInertGasesByWaterVapour) {
+  struct Case {
+    double fo2, fhe, ambient;
+    double pp_n2, pp_he, pp_o2;
+  };
+  const Case cases[] = {
+      {0.21, 0.0, 4.0, 0.79 * 3.9373, 0.0, 0.84},
+      {0.18, 0.45, 7.0, 0.37 * 6.9373, 0.45 * 6.9373, 1.26},
+      {0.21, 0.0, 0.05, 0.0, 0.0, 0.0105},  // below the vapour pressure no inert gas is inspired
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ambient);
+    const InspiredPressures p = alveolar_partial_pressures(c.fo2, c.fhe, c.ambient);
+    EXPECT_NEAR(p.pp_n2.value(), c.pp_n2, 1e-12);
+    EXPECT_NEAR(p.pp_he.value(), c.pp_he, 1e-12);
+    EXPECT_NEAR(p.pp_o2.value(), c.pp_o2, 1e-12);
+  }
+  EXPECT_NEAR(alveolar_partial_pressures(0.21, 0.0, 4.0).pp_n2.value(), 3.1105, 5e-5);
+}
+
+TEST(InspiredPressures, SetpointLoop) {
+  struct Case {
+    const char* name;
+    double ambient, sp, fo2, fhe;
+    double pp_n2, pp_he, pp_o2;
+  };
+  const double inert = 6.0 - 0.0627 - 0.7;
+  const Case cases[] = {
+      {"setpoint above ambient at the surface", 1.0, 1.3, 0.21, 0.0, 0.0, 0.0, 1.0},
+      {"diluent richer than the setpoint", 6.0, 0.7, 0.21, 0.35, inert * 44.0 / 79.0, inert * 35.0 / 79.0, 1.26},
+      {"pure oxygen diluent", 3.0, 1.3, 1.0, 0.0, 0.0, 0.0, 3.0},
+      {"ordinary trimix diluent", 5.0, 1.3, 0.10, 0.70, (5.0 - 0.0627 - 1.3) * 0.2 / 0.9,
+       (5.0 - 0.0627 - 1.3) * 0.7 / 0.9, 1.3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const InspiredPressures p = loop_partial_pressures(c.ambient, setpoint(c.sp), c.fo2, c.fhe);
+    EXPECT_NEAR(p.pp_n2.value(), c.pp_n2, 1e-12);
+    EXPECT_NEAR(p.pp_he.value(), c.pp_he, 1e-12);
+    EXPECT_NEAR(p.pp_o2.value(), c.pp_o2, 1e-12);
+  }
+}
+
+TEST(InspiredPressures, LoopInertPressuresKeepTheSetpointWhenAmbientIsNan) {
+  const InspiredPressures p = loop_inert_pressures(std::nan(""), setpoint(1.2), 0.5, 0.5);
+  EXPECT_EQ(p.pp_o2.value(), 1.2);
+  EXPECT_EQ(p.pp_n2.value(), 0.0);
+  EXPECT_EQ(p.pp_he.value(), 0.0);
+}
+
+TEST(InspiredPressures, SemiClosedMaintainFloorAndFixedInterval) {
+  EXPECT_DOUBLE_EQ(scr_maintain_floor_ppo2(1.2, 0.4, 4.0), 1.2);
+  EXPECT_DOUBLE_EQ(scr_maintain_floor_ppo2(1.2, 0.4, 2.0), 0.8);  // never more than the supply gas gives
+  EXPECT_DOUBLE_EQ(scr_maintain_floor_ppo2(1.2, 0.4, std::nan("")), 1.2);
+  // drop = 0.6 × 1.5 × 2 / 6 = 0.3 bar, subtracted unscaled
+  EXPECT_NEAR(scr_fixed_interval_ppo2(2.0, 1.5, 6.0, 0.4, 3.0), 1.2 - 0.3, 1e-12);
+  EXPECT_DOUBLE_EQ(scr_fixed_interval_ppo2(2.0, 1.5, 0.0, 0.4, 3.0), 1.2);  // no loop volume, no drop
+  EXPECT_EQ(scr_fixed_interval_ppo2(60.0, 1.5, 6.0, 0.4, 1.0), 0.0);
+}
+
+TEST(InspiredPressures, SemiClosedConstantFlow) {
+  const auto steady = scr_constant_flow_ppo2(10.0, 1.0, 0.4, 3.0);
+  ASSERT_TRUE(steady.has_value());
+  EXPECT_NEAR(*steady, 1.0, 1e-12);
+
+  struct Failure {
+    double flow, metabolic, fo2;
+    const char* text;
+  };
+  const Failure failures[] = {
+      {1.0, 1.0, 0.4,
+       "A 1.0 L/min flow does not exceed the diver's own 1.0 L/min oxygen consumption - the loop has no steady "
+       "state"},
+      {0.75, 1.25, 0.4,
+       "A 0.8 L/min flow does not exceed the diver's own 1.2 L/min oxygen consumption - the loop has no steady "
+       "state"},
+      {2.0, 1.0, 0.5, "A 2.0 L/min flow off this diluent leaves no oxygen in the loop"},
+      {2.0, 1.0, 0.21, "A 2.0 L/min flow off this diluent leaves no oxygen in the loop"},
+  };
+  for (const Failure& f : failures) {
+    const auto p = scr_constant_flow_ppo2(f.flow, f.metabolic, f.fo2, 3.0);
+    ASSERT_FALSE(p.has_value()) << f.text;
+    EXPECT_EQ(p.error(), f.text);
+  }
+}
+
+}  // namespace
+}  // namespace benthorix::engine::core
