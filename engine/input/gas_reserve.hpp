@@ -1,0 +1,34 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace benthorix::engine::input {
+
+// Reserve rule kinds; `NoneKind` is JSON "None" (no reserve).
+enum class GasReserveKind : std::uint8_t { Thirds = 0, Halves = 1, RockBottom = 2, FixedBar = 3, NoneKind = 4 };
+
+inline constexpr std::array<std::string_view, 5> kGasReserveKindNames{"Thirds", "Halves", "RockBottom", "FixedBar",
+                                                                      "None"};
+
+// One role's reserve rule; the optional fields are carried whatever the kind.
+struct GasReserveRule {
+  GasReserveKind kind = GasReserveKind::Thirds;  // required when read
+  std::optional<double> fixed_bar;
+  std::optional<double> stress_sac_multiplier;
+  std::optional<std::uint32_t> team_divers;
+  bool operator==(const GasReserveRule&) const = default;
+};
+
+// One optional rule per gas role.
+struct GasReservePolicy {
+  std::optional<GasReserveRule> back_gas;
+  std::optional<GasReserveRule> stage_gas;
+  std::optional<GasReserveRule> deco_gas;
+  std::optional<GasReserveRule> bailout_gas;
+  bool operator==(const GasReservePolicy&) const = default;
+};
+
+}  // namespace benthorix::engine::input
