@@ -1,0 +1,77 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "engine/tools/gas_mix.hpp"
+
+namespace benthorix::engine::core {
+
+// One gas switch to judge for isobaric counter-diffusion.
+struct IcdSwitchInput {
+  tools::GasMix from_gas;
+  tools::GasMix to_gas;
+  double depth_m = 0.0;
+  std::optional<double> ceiling_m{};  // decompression ceiling at the switch, when there is one
+  bool operator==(const IcdSwitchInput&) const = default;
+};
+
+// The broken rules, in the order the rules run.
+struct N2FractionIncreaseTooLarge {
+  double actual_pct;  // nitrogen rise, percentage points
+  double limit_pct;
+  bool operator==(const N2FractionIncreaseTooLarge&) const = default;
+};
+struct HeFractionDecreaseTooLarge {
+  double actual_pct;  // helium drop, percentage points
+  double limit_pct;
+  bool operator==(const HeFractionDecreaseTooLarge&) const = default;
+};
+struct PpN2IncreaseTooLarge {
+  double actual_bar;
+  double limit_bar;
+  bool operator==(const PpN2IncreaseTooLarge&) const = default;
+};
+struct PpHeDecreaseTooLarge {
+  double actual_bar;
+  double limit_bar;
+  bool operator==(const PpHeDecreaseTooLarge&) const = default;
+};
+struct SwitchAtCeiling {
+  double ceiling_m;
+  bool operator==(const SwitchAtCeiling&) const = default;
+};
+struct EadMismatch {
+  double from_ead_m;
+  double to_ead_m;
+  double diff_m;
+  bool operator==(const EadMismatch&) const = default;
+};
+
+using IcdViolation = std::variant<N2FractionIncreaseTooLarge, HeFractionDecreaseTooLarge, PpN2IncreaseTooLarge,
+                                  PpHeDecreaseTooLarge, SwitchAtCeiling, EadMismatch>;
+
+struct IcdSwitchResult {
+  bool safe = true;  // exactly when `violations` is empty
+  std::vector<IcdViolation> violations{};
+  bool operator==(const IcdSwitchResult&) const = default;
+};
+
+// The rules' fixed sea-level, salt-water pressure at a depth, bar; the depth is not clamped.
+double icd_ambient_pressure_bar(double depth_m);
+
+// An equivalent air depth as the rules compare it: 0 at or below 1e-6 m, otherwise rounded up to
+// the next 0.1 m with a 1e-9 allowance on ten times the value.
+double round_icd_ead_m(double ead_m);
+
+// Equivalent air depth of a gas with `n2_percent` nitrogen at `ambient_bar`, metres, rounded by
+// round_icd_ead_m.
+double icd_equivalent_air_depth_m(double n2_percent, double ambient_bar);
+
+// The diver-facing detail of one broken rule, e.g. "nitrogen jumps 42% in one breath, past the 20%
+// you allow".
+std::string icd_violation_detail(const IcdViolation& violation);
+
+}  // namespace benthorix::engine::core
