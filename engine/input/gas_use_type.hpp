@@ -1,0 +1,27 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace benthorix::engine::input {
+
+// The role of a planned gas in the dive; the JSON name is the enumerator's name.
+enum class GasUseType : std::uint8_t {
+  BottomGas = 0,
+  DecoGas = 1,
+  TravelGas = 2,
+  OcBailout = 3,
+  CcrDiluent = 4,
+  DiluentBailout = 5,
+  CcrOxygen = 6,
+};
+inline constexpr std::array<std::string_view, 7> kGasUseTypeNames{
+    "BottomGas", "DecoGas", "TravelGas", "OcBailout", "CcrDiluent", "DiluentBailout", "CcrOxygen"};
+
+constexpr std::string_view to_string(GasUseType v) { return kGasUseTypeNames[static_cast<std::size_t>(v)]; }
+
+// Whether the gas is a rebreather diluent (onboard, offboard, or also a bailout gas).
+constexpr bool is_diluent(GasUseType v) { return v == GasUseType::CcrDiluent || v == GasUseType::DiluentBailout; }
+
+}  // namespace benthorix::engine::input
