@@ -1,0 +1,157 @@
+#include "engine/planner/buhlmann/zhl16c.hpp"
+
+#include <array>
+#include <cmath>
+#include <cstddef>
+
+#include "engine/core/invariant_reasons.hpp"
+#include "engine/core/quantity.hpp"
+#include "engine/core/water.hpp"
+#include "engine/planner/gradient_factor.hpp"
+#include "engine/planner/leading_compartments.hpp"
+#include "engine/planner/surface_pressure.hpp"
+
+namespace benthorix::engine::planner::buhlmann {
+namespace {
+
+constexpr std::size_t kCount = kZhl16cCompartmentCount;
+
+struct RateTable {
+  std::array<double, kCount> n2_k;             // ln 2 / half-time, per minute
+  std::array<double, kCount> he_k;
+  std::array<double, kCount> n2_one_minute;    // 2^(−1 / half-time)
+  std::array<double, kCount> he_one_minute;
+};
+
+RateTable make_rate_table() {
+  RateTable table{};
+  for (std::size_t i = 0; i < kCount; ++i) {
+    const auto& row = kZhl16cCoefficients[i];
+    table.n2_k[i] = kLn2 / row.n2_half_time_min;
+    table.he_k[i] = kLn2 / row.he_half_time_min;
+    table.n2_one_minute[i] = std::exp2(-1.0 / row.n2_half_time_min);
+    table.he_one_minute[i] = std::exp2(-1.0 / row.he_half_time_min);
+  }
+  return table;
+}
+
+const RateTable& rates() {
+  static const RateTable table = make_rate_table();
+  return table;
+}
+
+struct Coefficients {
+  double a;
+  double b;
+};
+
+// Tension-weighted a and b; an empty compartment uses the N2 pair.
+Coefficients coefficients(std::size_t i, double p_n2, double p_he) {
+  const auto& row = kZhl16cCoefficients[i];
+  const double total = p_n2 + p_he;
+  if (total < kEmptyTissueBar) return {row.n2_a, row.n2_b};
+  return {(row.n2_a * p_n2 + row.he_a * p_he) / total, (row.n2_b * p_n2 + row.he_b * p_he) / total};
+}
+
+double air_nitrogen_bar(double surface_bar) {
+  return std::fmax(surface_bar - core::kAlveolarWaterVapourBar, 0.0) * kAirNitrogenFraction;
+}
+
+// P ← Pi + R(t − 1/k) − (Pi − P − R/k)·e^(−kt)
+double schreiner(double tension, double inspired_start, double rate, double k, double time_min) {
+  return inspired_start + rate * (time_min - 1.0 / k) -
+         (inspired_start - tension - rate / k) * std::exp(-k * time_min);
+}
+
+}  // namespace
+
+BuhlmannTissues Zhl16c::initial_state(double surface_bar) const {
+  BuhlmannTissues tissues{};
+  tissues.n2_bar.fill(air_nitrogen_bar(model_surface_pressure(surface_bar)));
+  return tissues;
+}
+
+void Zhl16c::surface_interval(BuhlmannTissues& tissues, double time_min, double surface_bar) const {
+  if (!(time_min > 0.0)) return;
+  const double pp_n2 = air_nitrogen_bar(surface_bar);
+  core::PartialPressureBar::invariant(pp_n2, core::reason::kInertAirAtSurface);
+  core::PpO2Bar::invariant(kAirOxygenFraction * surface_bar, core::reason::kPpO2AirAtSurface);
+  core::AmbientPressureBar::invariant(surface_bar, core::reason::kSurfaceIsAmbient);
+  step(tissues, time_min, pp_n2, 0.0, surface_bar);
+}
+
+void Zhl16c::step(BuhlmannTissues& tissues, double time_min, double pp_n2_bar, double pp_he_bar,
+                  double /*ambient_bar*/) const {
+  const RateTable& table = rates();
+  if (time_min == 1.0) {
+    for (std::size_t i = 0; i < kCount; ++i) {
+      tissues.n2_bar[i] = pp_n2_bar + (tissues.n2_bar[i] - pp_n2_bar) * table.n2_one_minute[i];
+      tissues.he_bar[i] = pp_he_bar + (tissues.he_bar[i] - pp_he_bar) * table.he_one_minute[i];
+    }
+    return;
+  }
+  for (std::size_t i = 0; i < kCount; ++i) {
+    const auto& row = kZhl16cCoefficients[i];
+    tissues.n2_bar[i] = pp_n2_bar + (tissues.n2_bar[i] - pp_n2_bar) * std::exp2(-time_min / row.n2_half_time_min);
+    tissues.he_bar[i] = pp_he_bar + (tissues.he_bar[i] - pp_he_bar) * std::exp2(-time_min / row.he_half_time_min);
+  }
+}
+
+void Zhl16c::integrate_segment(BuhlmannTissues& tissues, double time_min, const SegmentPressures& start,
+                               const SegmentPressures& end) const {
+  // Mend: the rate would divide by a zero, negative or non-finite duration.
+  if (!(time_min > 0.0) || !std::isfinite(time_min)) return;
+  const RateTable& table = rates();
+  const double n2_rate = (end.pp_n2_bar - start.pp_n2_bar) / time_min;
+  const double he_rate = (end.pp_he_bar - start.pp_he_bar) / time_min;
+  for (std::size_t i = 0; i < kCount; ++i) {
+    tissues.n2_bar[i] = schreiner(tissues.n2_bar[i], start.pp_n2_bar, n2_rate, table.n2_k[i], time_min);
+    tissues.he_bar[i] = schreiner(tissues.he_bar[i], start.pp_he_bar, he_rate, table.he_k[i], time_min);
+  }
+}
+
+double Zhl16c::ceiling_pressure(const BuhlmannTissues& tissues, double gf, double surface_bar) const {
+  const double floor_bar = model_surface_pressure(surface_bar);
+  const double g = sanitize_gradient_factor(gf);
+  double ceiling = floor_bar;
+  for (std::size_t i = 0; i < kCount; ++i) {
+    const double p_n2 = tissues.n2_bar[i];
+    const double p_he = tissues.he_bar[i];
+    const auto [a, b] = coefficients(i, p_n2, p_he);
+    const double tolerated = (p_n2 + p_he - a * g) / (g / b + 1.0 - g);
+    // A NaN compartment counts as the floor; fmax keeps the running maximum.
+    if (tolerated == tolerated) ceiling = std::fmax(ceiling, tolerated);
+  }
+  return ceiling;
+}
+
+std::optional<double> Zhl16c::ceiling_depth(const BuhlmannTissues& tissues, double gf, double surface_bar,
+                                            double bar_per_metre) const {
+  const double depth = std::fmax((ceiling_pressure(tissues, gf, surface_bar) - surface_bar) / bar_per_metre, 0.0);
+  if (depth > kFirstStopThresholdM && std::isfinite(depth)) return depth;
+  return std::nullopt;
+}
+
+std::vector<CompartmentReport> Zhl16c::tissue_report(const BuhlmannTissues& tissues, double ambient_bar,
+                                                     double /*surface_bar*/) const {
+  std::vector<CompartmentReport> report(kCount);
+  for (std::size_t i = 0; i < kCount; ++i) {
+    const double p_n2 = tissues.n2_bar[i];
+    const double p_he = tissues.he_bar[i];
+    const double total = p_n2 + p_he;
+    const auto [a, b] = coefficients(i, p_n2, p_he);
+    const double m_value = a + ambient_bar / b;
+    CompartmentReport& row = report[i];
+    row.compartment = i;
+    row.half_time_min = kZhl16cCoefficients[i].n2_half_time_min;
+    row.n2_loading = p_n2;
+    row.he_loading = p_he;
+    row.m_value = m_value;
+    row.saturation_percent = m_value > 1e-12 ? total / m_value * 100.0 : 0.0;
+    row.gf_percent = m_value - ambient_bar > 0.001 ? (total - ambient_bar) / (m_value - ambient_bar) * 100.0 : 0.0;
+  }
+  mark_leading_and_controlling(report);
+  return report;
+}
+
+}  // namespace benthorix::engine::planner::buhlmann
