@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/water.hpp"
@@ -19,7 +20,94 @@ struct Overloaded : F... {
   using F::operator()...;
 };
 
+double nitrogen_percent(const tools::GasMix& gas) { return 100.0 - gas.o2_percent - gas.he_percent; }
+
+// Calls `broken(violation)` for every broken rule, in rule order; the search uses this form to
+// judge candidates without building a list.
+template <class Sink>
+void evaluate_icd_rules(const IcdSwitchInput& in, const input::IcdCheckConfig& rules, Sink&& broken) {
+  const double p = icd_ambient_pressure_bar(in.depth_m);
+  const double from_n2 = nitrogen_percent(in.from_gas);
+  const double to_n2 = nitrogen_percent(in.to_gas);
+  const double n2_rise = to_n2 - from_n2;
+  const double he_drop = in.from_gas.he_percent - in.to_gas.he_percent;
+
+  if (rules.check_n2_fraction_increase && n2_rise > rules.max_n2_fraction_increase) {
+    if (!broken(N2FractionIncreaseTooLarge{n2_rise, rules.max_n2_fraction_increase})) return;
+  }
+  if (rules.check_he_fraction_decrease && he_drop > rules.max_he_fraction_decrease) {
+    if (!broken(HeFractionDecreaseTooLarge{he_drop, rules.max_he_fraction_decrease})) return;
+  }
+  const double ppn2_rise = n2_rise / 100.0 * p;
+  if (rules.check_ppn2_increase && ppn2_rise > rules.max_ppn2_increase) {
+    if (!broken(PpN2IncreaseTooLarge{ppn2_rise, rules.max_ppn2_increase})) return;
+  }
+  const double pphe_fall = he_drop / 100.0 * p;
+  if (rules.check_pphe_decrease && pphe_fall > rules.max_pphe_decrease) {
+    if (!broken(PpHeDecreaseTooLarge{pphe_fall, rules.max_pphe_decrease})) return;
+  }
+  if (rules.check_ceiling_switch && in.ceiling_m.has_value() && *in.ceiling_m >= in.depth_m) {
+    if (!broken(SwitchAtCeiling{*in.ceiling_m})) return;
+  }
+  const bool from_has_he = in.from_gas.he_percent > 0.0;
+  const bool to_has_he = in.to_gas.he_percent > 0.0;
+  if (rules.check_ead_consistency && from_has_he != to_has_he) {
+    const double from_ead = icd_equivalent_air_depth_m(from_n2, p);
+    const double to_ead = icd_equivalent_air_depth_m(to_n2, p);
+    const double diff = std::fabs(from_ead - to_ead);
+    if (diff > rules.ead_tolerance_m) broken(EadMismatch{from_ead, to_ead, diff});
+  }
+}
+
+constexpr double kSearchPpo2Bar = 1.4;
+constexpr int kSearchMinO2Percent = 16;
+
 }  // namespace
+
+IcdSwitchResult check_icd_switch(const IcdSwitchInput& gas_switch, const input::IcdCheckConfig& rules) {
+  IcdSwitchResult result;
+  evaluate_icd_rules(gas_switch, rules, [&](IcdViolation v) {
+    result.violations.push_back(v);
+    return true;
+  });
+  result.safe = result.violations.empty();
+  return result;
+}
+
+std::optional<tools::GasMix> find_safe_switch_gas(double from_o2_percent, double from_he_percent, double depth_m,
+                                                  std::optional<double> ceiling_m,
+                                                  const input::IcdCheckConfig& rules) {
+  const double p = icd_ambient_pressure_bar(depth_m);
+  // The clamp to 0..255 then 16..100 also tames a NaN or infinite quotient from an absurd depth.
+  const double raw = std::floor(kSearchPpo2Bar / p * 100.0);
+  int highest_o2 = std::isnan(raw) ? 0 : static_cast<int>(std::clamp(raw, 0.0, 255.0));
+  highest_o2 = std::min(std::max(highest_o2, kSearchMinO2Percent), 100);
+
+  const tools::GasMix from{from_o2_percent, from_he_percent};
+  const double from_n2 = nitrogen_percent(from);
+  std::optional<tools::GasMix> best;
+  double best_n2_rise = 0.0;
+  double best_he_drop = 0.0;
+  for (int o2 = kSearchMinO2Percent; o2 <= highest_o2; ++o2) {
+    for (int he = 0; he <= 100 - o2; ++he) {
+      const tools::GasMix candidate{static_cast<double>(o2), static_cast<double>(he)};
+      bool passes = true;
+      evaluate_icd_rules(IcdSwitchInput{from, candidate, depth_m, ceiling_m}, rules, [&](const IcdViolation&) {
+        passes = false;
+        return false;
+      });
+      if (!passes) continue;
+      const double n2_rise = nitrogen_percent(candidate) - from_n2;
+      const double he_drop = from_he_percent - candidate.he_percent;
+      if (!best || n2_rise < best_n2_rise || (n2_rise == best_n2_rise && he_drop < best_he_drop)) {
+        best = candidate;
+        best_n2_rise = n2_rise;
+        best_he_drop = he_drop;
+      }
+    }
+  }
+  return best;
+}
 
 double icd_ambient_pressure_bar(double depth_m) { return kIcdSurfaceBar + kIcdBarPerMetre * depth_m; }
 

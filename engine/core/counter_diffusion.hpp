@@ -5,6 +5,7 @@
 #include <variant>
 #include <vector>
 
+#include "engine/input/icd_check_config.hpp"
 #include "engine/tools/gas_mix.hpp"
 
 namespace benthorix::engine::core {
@@ -73,5 +74,16 @@ double icd_equivalent_air_depth_m(double n2_percent, double ambient_bar);
 // The diver-facing detail of one broken rule, e.g. "nitrogen jumps 42% in one breath, past the 20%
 // you allow".
 std::string icd_violation_detail(const IcdViolation& violation);
+
+// Runs the enabled rules against one switch; a limit is broken only when strictly exceeded. Values
+// take part in the arithmetic unchecked. Never fails.
+IcdSwitchResult check_icd_switch(const IcdSwitchInput& gas_switch, const input::IcdCheckConfig& rules);
+
+// The whole-percent mix (O2 from 16 % up to the 1.4-bar limit, then He) that breaks no rule when
+// switched to from o2/he percent at `depth_m` and adds the least nitrogen (then loses the least
+// helium); nullopt when every candidate breaks a rule.
+std::optional<tools::GasMix> find_safe_switch_gas(double from_o2_percent, double from_he_percent, double depth_m,
+                                                  std::optional<double> ceiling_m,
+                                                  const input::IcdCheckConfig& rules);
 
 }  // namespace benthorix::engine::core

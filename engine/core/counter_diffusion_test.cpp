@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <type_traits>
+#include <vector>
+
 namespace benthorix::engine::core {
 namespace {
 
@@ -44,6 +47,119 @@ TEST(CounterDiffusion, DetailTexts) {
       {EadMismatch{4.5, 9.6, 5.1}, "narcotic depth shifts 5 m, from 4 m to 10 m"},
   };
   for (const Case& c : cases) EXPECT_EQ(icd_violation_detail(c.violation), c.text);
+}
+
+constexpr input::IcdCheckConfig kDefaults = input::default_icd_check_config();
+
+IcdSwitchInput at_21m(tools::GasMix from, tools::GasMix to, std::optional<double> ceiling = std::nullopt) {
+  return IcdSwitchInput{from, to, 21.0, ceiling};
+}
+
+void expect_violations(const IcdSwitchResult& result, const std::vector<IcdViolation>& expected) {
+  EXPECT_EQ(result.safe, expected.empty());
+  ASSERT_EQ(result.violations.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(result.violations[i].index(), expected[i].index());
+    std::visit(
+        [&](const auto& want) {
+          using V = std::decay_t<decltype(want)>;
+          const V& got = std::get<V>(result.violations[i]);
+          if constexpr (std::is_same_v<V, N2FractionIncreaseTooLarge> || std::is_same_v<V, HeFractionDecreaseTooLarge>) {
+            EXPECT_NEAR(got.actual_pct, want.actual_pct, 5e-5);
+            EXPECT_EQ(got.limit_pct, want.limit_pct);
+          } else if constexpr (std::is_same_v<V, PpN2IncreaseTooLarge> || std::is_same_v<V, PpHeDecreaseTooLarge>) {
+            EXPECT_NEAR(got.actual_bar, want.actual_bar, 5e-4);
+            EXPECT_EQ(got.limit_bar, want.limit_bar);
+          } else if constexpr (std::is_same_v<V, SwitchAtCeiling>) {
+            EXPECT_EQ(got.ceiling_m, want.ceiling_m);
+          } else {
+            EXPECT_NEAR(got.from_ead_m, want.from_ead_m, 5e-5);
+            EXPECT_NEAR(got.to_ead_m, want.to_ead_m, 5e-5);
+            EXPECT_NEAR(got.diff_m, want.diff_m, 5e-5);
+          }
+        },
+        expected[i]);
+  }
+}
+
+TEST(CounterDiffusion, DefaultRulesOnTypicalSwitches) {
+  struct Case {
+    const char* name;
+    IcdSwitchInput gas_switch;
+    std::vector<IcdViolation> expected;
+  };
+  const Case cases[] = {
+      {"air to 50 % lowers nitrogen, no helium", at_21m({21, 0}, {50, 0}), {}},
+      {"18/45 to air breaks five rules",
+       at_21m({18, 45}, {21, 0}),
+       {N2FractionIncreaseTooLarge{42, 20}, HeFractionDecreaseTooLarge{45, 15}, PpN2IncreaseTooLarge{1.312, 0.5},
+        PpHeDecreaseTooLarge{1.406, 0.5}, EadMismatch{4.5, 21.0, 16.5}}},
+      {"18/45 to 50 %: the 13-point nitrogen rise stays under 20",
+       at_21m({18, 45}, {50, 0}),
+       {HeFractionDecreaseTooLarge{45, 15}, PpHeDecreaseTooLarge{1.406, 0.5}, EadMismatch{4.5, 9.6, 5.1}}},
+      {"ceiling at the switch depth", at_21m({21, 0}, {50, 0}, 21.0), {SwitchAtCeiling{21.0}}},
+      {"ceiling deeper than the switch", at_21m({21, 0}, {50, 0}, 24.0), {SwitchAtCeiling{24.0}}},
+      {"shallower ceiling", at_21m({21, 0}, {50, 0}, 20.9), {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    expect_violations(check_icd_switch(c.gas_switch, kDefaults), c.expected);
+  }
+}
+
+TEST(CounterDiffusion, EachRuleHonoursItsFlag) {
+  input::IcdCheckConfig rules = kDefaults;
+  rules.check_n2_fraction_increase = false;
+  rules.check_pphe_decrease = false;
+  rules.check_ead_consistency = false;
+  expect_violations(check_icd_switch(at_21m({18, 45}, {21, 0}), rules),
+                    {HeFractionDecreaseTooLarge{45, 15}, PpN2IncreaseTooLarge{1.312, 0.5}});
+  input::IcdCheckConfig none{};
+  expect_violations(check_icd_switch(at_21m({18, 45}, {21, 0}, 30.0), none), {});
+}
+
+TEST(CounterDiffusion, LimitsAreBrokenOnlyWhenExceeded) {
+  input::IcdCheckConfig rules{};
+  rules.check_n2_fraction_increase = true;
+  rules.max_n2_fraction_increase = 20.0;
+  expect_violations(check_icd_switch(at_21m({32, 0}, {12, 0}), rules), {});
+  expect_violations(check_icd_switch(at_21m({32, 0}, {11, 0}), rules), {N2FractionIncreaseTooLarge{21, 20}});
+  rules.max_n2_fraction_increase = 0.0;  // a zero limit: any positive change breaks it
+  expect_violations(check_icd_switch(at_21m({32, 0}, {31, 0}), rules), {N2FractionIncreaseTooLarge{1, 0}});
+  expect_violations(check_icd_switch(at_21m({32, 0}, {32, 0}), rules), {});
+}
+
+TEST(CounterDiffusion, SafeGasSearch) {
+  input::IcdCheckConfig no_helium_step = kDefaults;
+  no_helium_step.ead_tolerance_m = -1.0;  // every helium step breaks rule 6
+  struct Case {
+    const char* name;
+    tools::GasMix from;
+    double depth_m;
+    std::optional<double> ceiling_m;
+    input::IcdCheckConfig rules;
+    std::optional<tools::GasMix> expected;
+  };
+  const Case cases[] = {
+      {"every check off: the first mix of least nitrogen", {21, 0}, 30, std::nullopt, {}, tools::GasMix{16, 84}},
+      {"ceiling at the depth fails every candidate", {21, 0}, 21, 21.0, kDefaults, std::nullopt},
+      {"helium gain at 100 m, where only 16 % oxygen is tried", {18, 45}, 100, std::nullopt, kDefaults,
+       tools::GasMix{16, 84}},
+      {"from air at 21 m a helium mix must match the EAD, so the richest nitrox wins", {21, 0}, 21, std::nullopt,
+       kDefaults, tools::GasMix{44, 0}},
+      {"at the surface oxygen runs up to 100 %", {21, 0}, 0, std::nullopt, no_helium_step, tools::GasMix{100, 0}},
+      {"at 100 m 16/0 adds 0.55 bar of nitrogen and every 16/x mix has helium", {21, 0}, 100, std::nullopt,
+       no_helium_step, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto found = find_safe_switch_gas(c.from.o2_percent, c.from.he_percent, c.depth_m, c.ceiling_m, c.rules);
+    EXPECT_EQ(found, c.expected);
+    if (found) {
+      EXPECT_TRUE(check_icd_switch(IcdSwitchInput{c.from, *found, c.depth_m, c.ceiling_m}, c.rules).safe);
+    }
+  }
 }
 
 }  // namespace
