@@ -1,0 +1,75 @@
+#include "engine/thalmann/kernel.hpp"
+
+#include <cmath>
+#include <limits>
+
+#include "engine/core/invariant.hpp"
+
+namespace benthorix::engine::thalmann {
+namespace {
+
+// Clamps into [low, high]; bounds that are out of order or NaN are a broken invariant, and a NaN
+// value stays NaN.
+double clamp_checked(double value, double low, double high) {
+  BENTHORIX_INVARIANT(low <= high, "min > max, or either was NaN");
+  if (value < low) value = low;
+  if (value > high) value = high;
+  return value;
+}
+
+}  // namespace
+
+double advance_tension(double tension_bar, double inspired_bar, double crossover_bar, double t_min,
+                       const GasRates& rates) {
+  const double p = tension_bar;
+  const double pi = inspired_bar;
+  const double x = crossover_bar;
+  if (pi >= x || x >= p) {
+    const double r = p > pi ? rates.k_off : rates.k;
+    return std::exp(-r * t_min) * (p - pi) + pi;
+  }
+  const double slope = -rates.k_off * (x - pi);
+  const double linear = t_min * slope + p;
+  if (linear > x) return linear;
+  const double crossing = std::fabs(slope) > 1e-15 ? (x - p) / slope : t_min;
+  const double tc = clamp_checked(crossing, 0.0, t_min);
+  return std::exp(-rates.k_off * (t_min - tc)) * (x - pi) + pi;
+}
+
+void step(std::span<const CompartmentRates> rates, ThalmannTissues& tissues, double t_min, double p_n2_bar,
+          double p_he_bar, double crossover_bar) {
+  require_compartment_count(tissues, rates.size());
+  for (std::size_t i = 0; i < rates.size(); ++i) {
+    tissues.n2[i] = advance_tension(tissues.n2[i], p_n2_bar, crossover_bar, t_min, rates[i].n2);
+    tissues.he[i] = advance_tension(tissues.he[i], p_he_bar, crossover_bar, t_min, rates[i].he);
+  }
+}
+
+std::size_t sub_step_count(double duration_min) {
+  const double rounded = std::round(10.0 * duration_min);
+  std::size_t n = 0;
+  if (rounded >= static_cast<double>(std::numeric_limits<std::size_t>::max())) {
+    n = std::numeric_limits<std::size_t>::max();
+  } else if (rounded > 0.0) {
+    n = static_cast<std::size_t>(rounded);
+  }
+  if (n < 2) return 2;
+  if (n > 30) return 30;
+  return n;
+}
+
+void integrate_segment(std::span<const CompartmentRates> rates, ThalmannTissues& tissues, double p_n2_start_bar,
+                       double p_he_start_bar, double p_n2_end_bar, double p_he_end_bar, double crossover_start_bar,
+                       double crossover_end_bar, double duration_min) {
+  const std::size_t n = sub_step_count(duration_min);
+  const double dt = duration_min / static_cast<double>(n);
+  for (std::size_t j = 0; j < n; ++j) {
+    const double f = sub_step_fraction(j, n);
+    const double p_n2 = (p_n2_end_bar - p_n2_start_bar) * f + p_n2_start_bar;
+    const double p_he = (p_he_end_bar - p_he_start_bar) * f + p_he_start_bar;
+    const double crossover = (crossover_end_bar - crossover_start_bar) * f + crossover_start_bar;
+    step(rates, tissues, dt, p_n2, p_he, crossover);
+  }
+}
+
+}  // namespace benthorix::engine::thalmann

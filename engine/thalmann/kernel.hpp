@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstddef>
+#include <span>
+
+#include "engine/thalmann/rates.hpp"
+#include "engine/thalmann/tissues.hpp"
+
+namespace benthorix::engine::thalmann {
+
+// One gas of one compartment over t minutes at inspired pressure `inspired_bar` and crossover
+// `crossover_bar`: exponential toward the inspired pressure, except that a tension above the
+// crossover with the inspired pressure below it washes out linearly down to the crossover and
+// exponentially from there. Returns the new tension in bar.
+double advance_tension(double tension_bar, double inspired_bar, double crossover_bar, double t_min,
+                       const GasRates& rates);
+
+// Advances every compartment's N2 then He tension over t_min at constant inspired pressures and
+// crossover pressure. Throws InvariantViolation when the tension lists do not match `rates`.
+void step(std::span<const CompartmentRates> rates, ThalmannTissues& tissues, double t_min, double p_n2_bar,
+          double p_he_bar, double crossover_bar);
+
+// Sub-steps of a linear segment: 10 × minutes rounded half away from zero (negative or NaN as 0),
+// held within [2, 30].
+std::size_t sub_step_count(double duration_min);
+
+// Segment fraction at the mid-point of sub-step j of n.
+constexpr double sub_step_fraction(std::size_t j, std::size_t n) {
+  const double count = static_cast<double>(n);
+  return (static_cast<double>(j) / count + static_cast<double>(j + 1) / count) * 0.5;
+}
+
+// Advances the tissues over a segment along which the inspired pressures and the crossover
+// change linearly, by `step` at the mid-point values of each of sub_step_count(duration) pieces.
+void integrate_segment(std::span<const CompartmentRates> rates, ThalmannTissues& tissues, double p_n2_start_bar,
+                       double p_he_start_bar, double p_n2_end_bar, double p_he_end_bar, double crossover_start_bar,
+                       double crossover_end_bar, double duration_min);
+
+}  // namespace benthorix::engine::thalmann
