@@ -54,6 +54,37 @@ InspiredPressures loop_partial_pressures(double ambient_bar, CcrSetpointBar setp
   return result;
 }
 
+InspiredPressures split_inert_pressures(double ambient_bar, double target_ppo2_bar, double fo2, double fhe,
+                                        const std::optional<input::InertSplit>& fallback) {
+  const double fn2 = nitrogen_fraction(fo2, fhe).value();
+  const double alveolar = alveolar_pressure(ambient_bar);
+  // fmin keeps the target when fO2 × ambient is NaN.
+  const double ppo2 = std::fmax(std::fmin(target_ppo2_bar, fo2 * ambient_bar), 0.0);
+  // fmax takes A − ppO2 when the gas's own inert share is NaN.
+  const double inert = std::fmax(std::fmax(alveolar - ppo2, alveolar * (1.0 - fo2)), 0.0);
+  double w_n2 = 0.0;
+  double w_he = 0.0;
+  if (fn2 + fhe > 0.0) {
+    w_n2 = fn2;
+    w_he = fhe;
+  } else if (fallback.has_value()) {
+    w_n2 = std::fmax(fallback->n2_percent, 0.0);
+    w_he = std::fmax(fallback->he_percent, 0.0);
+  }
+  const double weights = w_n2 + w_he;
+  double pp_n2 = 0.0;
+  double pp_he = 0.0;
+  if (weights > 0.0) {
+    pp_n2 = inert * w_n2 / weights;
+    pp_he = inert * w_he / weights;
+  }
+  return InspiredPressures{
+      .pp_n2 = PartialPressureBar::invariant(pp_n2, reason::kInertShareOfTotal),
+      .pp_he = PartialPressureBar::invariant(pp_he, reason::kInertShareOfTotal),
+      .pp_o2 = PpO2Bar::invariant(ppo2, reason::kPpO2TargetOrAmbient),
+  };
+}
+
 double scr_maintain_floor_ppo2(double floor_ppo2_bar, double fo2, double ambient_bar) {
   return std::fmin(floor_ppo2_bar, fo2 * ambient_bar);
 }
@@ -80,6 +111,23 @@ std::expected<double, std::string> scr_constant_flow_ppo2(double flow_l_per_min,
     return std::unexpected(fmt::format("A {:.1f} L/min flow off this diluent leaves no oxygen in the loop", q));
   }
   return ambient_bar * loop_fo2;
+}
+
+std::expected<double, std::string> scr_loop_ppo2(const input::ScrModel& model, double fo2, double ambient_bar) {
+  struct Visitor {
+    double fo2;
+    double ambient_bar;
+    std::expected<double, std::string> operator()(const input::ScrModel::MaintainFloor& m) const {
+      return scr_maintain_floor_ppo2(m.floor_ppo2_bar, fo2, ambient_bar);
+    }
+    std::expected<double, std::string> operator()(const input::ScrModel::FixedInterval& m) const {
+      return scr_fixed_interval_ppo2(m.interval_min, m.metabolic_o2_l_per_min, m.loop_volume_l, fo2, ambient_bar);
+    }
+    std::expected<double, std::string> operator()(const input::ScrModel::ConstantFlow& m) const {
+      return scr_constant_flow_ppo2(m.flow_l_per_min, m.metabolic_o2_l_per_min, fo2, ambient_bar);
+    }
+  };
+  return std::visit(Visitor{fo2, ambient_bar}, model.value);
 }
 
 }  // namespace benthorix::engine::core

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <expected>
+#include <optional>
 #include <string>
 
 #include "engine/core/quantity.hpp"
+#include "engine/input/loop_mode.hpp"
 
 namespace benthorix::engine::core {
 
@@ -31,6 +33,12 @@ InspiredPressures loop_inert_pressures(double ambient_bar, CcrSetpointBar setpoi
 // the setpoint, ppO2 is that of the gas while the inert pressures stay those of the setpoint.
 InspiredPressures loop_partial_pressures(double ambient_bar, CcrSetpointBar setpoint, double fo2, double fhe);
 
+// Manual and semi-closed loops: ppO2 = the target, but never more than the loop gas gives at this
+// depth and never below 0. The inert part, at least what the gas itself carries, is split fn2 : fhe,
+// or by `fallback` when the gas holds no inert gas (none without one).
+InspiredPressures split_inert_pressures(double ambient_bar, double target_ppo2_bar, double fo2, double fhe,
+                                        const std::optional<input::InertSplit>& fallback);
+
 // Semi-closed loop oxygen for each supply model, bar. The fixed-interval drop is subtracted as is,
 // unscaled by depth; a loop volume of 0 or less means no drop.
 double scr_maintain_floor_ppo2(double floor_ppo2_bar, double fo2, double ambient_bar);
@@ -40,5 +48,8 @@ double scr_fixed_interval_ppo2(double interval_min, double metabolic_o2_l_per_mi
 // keep oxygen in the loop.
 std::expected<double, std::string> scr_constant_flow_ppo2(double flow_l_per_min, double metabolic_o2_l_per_min,
                                                           double fo2, double ambient_bar);
+
+// Loop ppO2 (bar) of a semi-closed supply model on a supply gas of fo2, or the model's failure text.
+std::expected<double, std::string> scr_loop_ppo2(const input::ScrModel& model, double fo2, double ambient_bar);
 
 }  // namespace benthorix::engine::core

@@ -95,5 +95,49 @@ TEST(InspiredPressures, SemiClosedConstantFlow) {
   }
 }
 
+TEST(InspiredPressures, ManualAndSemiClosedSplit) {
+  struct Case {
+    const char* name;
+    double ambient, target, fo2, fhe;
+    std::optional<input::InertSplit> fallback;
+    double pp_n2, pp_he, pp_o2;
+  };
+  const double a2 = 2.0 - 0.0627;
+  const double a4 = 4.0 - 0.0627;
+  const double a7 = 7.0 - 0.0627;
+  const Case cases[] = {
+      {"target above what air gives at 2 bar", 2.0, 1.3, 0.21, 0.0, std::nullopt, a2 * 0.79, 0.0, 0.42},
+      {"target held on a trimix diluent", 7.0, 1.2, 0.21, 0.35, std::nullopt, (a7 - 1.2) * 44 / 79,
+       (a7 - 1.2) * 35 / 79, 1.2},
+      {"capped by the gas: inert is the gas's own share", 4.0, 1.2, 0.21, 0.35, std::nullopt, a4 * 0.79 * 44 / 79,
+       a4 * 0.79 * 35 / 79, 0.84},
+      {"pure oxygen with an even fallback", 4.0, 1.3, 1.0, 0.0, input::InertSplit{50, 50}, (a4 - 1.3) / 2,
+       (a4 - 1.3) / 2, 1.3},
+      {"pure oxygen, negative share counts as 0", 4.0, 1.3, 1.0, 0.0, input::InertSplit{-10, 30}, 0.0, a4 - 1.3,
+       1.3},
+      {"pure oxygen without a fallback", 4.0, 1.3, 1.0, 0.0, std::nullopt, 0.0, 0.0, 1.3},
+      {"negative target is raised to 0", 4.0, -1.0, 0.21, 0.0, std::nullopt, a4, 0.0, 0.0},
+      {"NaN target takes the gas's own ppO2", 4.0, std::nan(""), 0.21, 0.0, std::nullopt, a4 * 0.79, 0.0, 0.84},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const InspiredPressures p = split_inert_pressures(c.ambient, c.target, c.fo2, c.fhe, c.fallback);
+    EXPECT_NEAR(p.pp_n2.value(), c.pp_n2, 1e-12);
+    EXPECT_NEAR(p.pp_he.value(), c.pp_he, 1e-12);
+    EXPECT_NEAR(p.pp_o2.value(), c.pp_o2, 1e-12);
+  }
+}
+
+TEST(InspiredPressures, ScrModelsDispatchToTheirKernels) {
+  using input::ScrModel;
+  EXPECT_DOUBLE_EQ(scr_loop_ppo2(ScrModel{ScrModel::MaintainFloor{1.2, 1.5, 6.0}}, 0.4, 4.0).value(), 1.2);
+  EXPECT_NEAR(scr_loop_ppo2(ScrModel{ScrModel::FixedInterval{2.0, 1.5, 6.0}}, 0.4, 3.0).value(), 0.9, 1e-12);
+  EXPECT_DOUBLE_EQ(scr_loop_ppo2(ScrModel{ScrModel::FixedInterval{2.0, 1.5, 0.0}}, 0.4, 3.0).value(), 1.2);
+  EXPECT_NEAR(scr_loop_ppo2(ScrModel{ScrModel::ConstantFlow{10.0, 1.0}}, 0.4, 3.0).value(), 1.0, 1e-12);
+  EXPECT_EQ(scr_loop_ppo2(ScrModel{ScrModel::ConstantFlow{1.0, 1.0}}, 0.4, 3.0).error(),
+            "A 1.0 L/min flow does not exceed the diver's own 1.0 L/min oxygen consumption - the loop has no "
+            "steady state");
+}
+
 }  // namespace
 }  // namespace benthorix::engine::core
