@@ -4,36 +4,17 @@
 
 #include "engine/core/json_writer.hpp"
 #include "engine/plan/golden_test_support.hpp"
+#include "engine/plan/result_samples_test_support.hpp"
 
 namespace benthorix::engine::plan {
 namespace {
 
 using core::write_json;
+using testing::full_gas_use_row;
 using testing::golden;
 
-GasUseRow full_row() {
-  return GasUseRow{.o2_percent = 21.0,
-                   .he_percent = 35.0,
-                   .volume_liters = 2412.5,
-                   .remaining_bar = 62.0,
-                   .gas_index = 1,
-                   .gas_indices = {1, 3},
-                   .gas_id = "back-gas",
-                   .effective_size_l = 24.0,
-                   .fill_pressure_bar = 200.0,
-                   .opening_volume_l = 4800.0,
-                   .delivered_l = 4560.0,
-                   .end_volume_l = 1488.0,
-                   .remaining_fraction = 0.31,
-                   .deficit_l = 0.0,
-                   .deficit_bar = 0.0,
-                   .loop_draw_l = 80.0,
-                   .loop_draw_bar = 3.4,
-                   .role = GasRole::LoopDiluentAndBailout};
-}
-
 TEST(GasUseRowJson, GoldenFullAndMinimal) {
-  EXPECT_EQ(write_json(gas_use_row_json(full_row())), golden("gas_use_row_full.json"));
+  EXPECT_EQ(write_json(gas_use_row_json(full_gas_use_row())), golden("gas_use_row_full.json"));
   EXPECT_EQ(write_json(gas_use_row_json(GasUseRow{})), golden("gas_use_row_minimal.json"));
 }
 

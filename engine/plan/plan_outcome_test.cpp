@@ -1,0 +1,100 @@
+#include "engine/plan/plan_outcome.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/core/json_writer.hpp"
+#include "engine/plan/golden_test_support.hpp"
+#include "engine/plan/result_samples_test_support.hpp"
+
+namespace benthorix::engine::plan {
+namespace {
+
+using core::write_json;
+using testing::golden;
+
+PlanOutcome unresolvable_outcome(UnresolvableReason reason) {
+  PlanOutcome outcome;
+  outcome.summary.unresolvable = std::move(reason);
+  return outcome;
+}
+
+TEST(PlanOutcomeJson, GoldenUnresolvableOutcomes) {
+  EXPECT_EQ(write_json(write_plan_outcome(unresolvable_outcome(
+                {.reason = UnresolvableKind::InvalidRequest,
+                 .detail = "Site altitude is not a number. Enter the altitude (0 m at sea level) and plan again."}))),
+            golden("plan_outcome_unresolvable_invalid.json"));
+
+  PlanOutcome no_gas = unresolvable_outcome(
+      {.reason = UnresolvableKind::NoBreathableGas, .detail = "No gas is breathable at 60 m.", .depth_m = 60.0});
+  no_gas.warnings.push_back(PlanWarning{.severity = WarningSeverity::Error,
+                                        .message = "No gas is breathable at 60 m.",
+                                        .code = WarningCode::NoGasConfigured,
+                                        .scope = PrimaryScope{}});
+  EXPECT_EQ(write_json(write_plan_outcome(no_gas)), golden("plan_outcome_unresolvable_no_gas.json"));
+}
+
+TEST(PlanOutcomeJson, UnresolvableReasonNames) {
+  struct Case {
+    UnresolvableKind kind;
+    std::string_view name;
+  };
+  constexpr Case cases[] = {{UnresolvableKind::NoBreathableGas, "NoBreathableGas"},
+                            {UnresolvableKind::DecoNeverClears, "DecoNeverClears"},
+                            {UnresolvableKind::NoDecoModeUnsupported, "NoDecoModeUnsupported"},
+                            {UnresolvableKind::InvalidRequest, "InvalidRequest"}};
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(static_cast<std::size_t>(cases[i].kind), i);
+    EXPECT_EQ(unresolvable_kind_name(cases[i].kind), cases[i].name);
+  }
+}
+
+TEST(PlanOutcomeJson, GoldenEveryOptionalMemberPresent) {
+  PlanOutcome outcome{.steps = {testing::full_runtime_row(),
+                                core::RuntimeRow{.time_min = 31.0,
+                                                 .depth_m = 40.0,
+                                                 .ceiling_m = NAN,
+                                                 .gas = "21/35",
+                                                 .step_type = core::StepType::GasSwitch}},
+                      .summary = testing::full_plan_summary(),
+                      .warnings = {PlanWarning{.severity = WarningSeverity::Warning,
+                                               .message = "CNS oxygen exposure 84% exceeds the 80% advisory.",
+                                               .time_min = 62.0,
+                                               .code = WarningCode::CnsAdvisoryExceeded,
+                                               .scope = PrimaryScope{}}},
+                      .hybrid_output = testing::full_hybrid_output(),
+                      .gf_solver_output = testing::full_gf_solver_output(),
+                      .series = testing::full_series_summary(),
+                      .level_times = std::vector<LevelResolution>{
+                          {.level_index = 0,
+                           .time_mode = input::LevelTimeMode::NoDeco,
+                           .ndl_min = 14,
+                           .margin_min = 2.0,
+                           .resolved_min = 12.0}}};
+  EXPECT_EQ(write_json(write_plan_outcome(outcome)), golden("plan_outcome_full.json"));
+}
+
+TEST(PlanOutcomeJson, PlainPlanHasExactlyThreeMembers) {
+  const nlohmann::json document = write_plan_outcome(PlanOutcome{});
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : document.items()) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"steps", "summary", "warnings"}));
+  EXPECT_EQ(document["warnings"], nlohmann::json::array());
+  EXPECT_FALSE(document["summary"].contains("ccrGasPlan"));
+  EXPECT_FALSE(document["summary"].contains("unresolvable"));
+}
+
+TEST(PlanOutcomeJson, WholeNumbersKeepAFractionAndIndicesDoNot) {
+  PlanOutcome outcome;
+  outcome.summary.total_runtime_min = 30.0;
+  outcome.summary.max_depth_m = 1e16;
+  outcome.level_times = std::vector<LevelResolution>{{.level_index = 2}};
+  const std::string text = write_json(write_plan_outcome(outcome));
+  EXPECT_NE(text.find(R"("totalRuntimeMin":30.0)"), std::string::npos) << text;
+  EXPECT_NE(text.find(R"("maxDepthM":1e16)"), std::string::npos) << text;
+  EXPECT_NE(text.find(R"("levelIndex":2,)"), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace benthorix::engine::plan
