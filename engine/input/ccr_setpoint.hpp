@@ -2,7 +2,11 @@
 
 #include <array>
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <string_view>
+#include <vector>
+
+#include "engine/input/read_error.hpp"
 
 namespace benthorix::engine::input {
 
@@ -24,5 +28,15 @@ struct CcrSetpoint {
   SetpointSwitch switch_at;
   bool operator==(const CcrSetpoint&) const = default;
 };
+
+
+// "ccrSetpoints": a JSON array of entries in the order given, each {"ppo2Bar", "switch"} or
+// [ppo2Bar, switch].
+ReadResult<std::vector<CcrSetpoint>> deserialize_ccr_setpoints(const nlohmann::json& value);
+ReadResult<CcrSetpoint> deserialize_ccr_setpoint(const nlohmann::json& value);
+
+// A switch as {"type": name, "value": number} (the name in either enumeration form) or as the
+// array [name string, number]; otherwise invalid type, expected "adjacently tagged enum SetpointSwitch".
+ReadResult<SetpointSwitch> deserialize_setpoint_switch(const nlohmann::json& value);
 
 }  // namespace benthorix::engine::input

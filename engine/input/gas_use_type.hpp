@@ -2,7 +2,10 @@
 
 #include <array>
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <string_view>
+
+#include "engine/input/read_error.hpp"
 
 namespace benthorix::engine::input {
 
@@ -23,5 +26,8 @@ constexpr std::string_view to_string(GasUseType v) { return kGasUseTypeNames[sta
 
 // Whether the gas is a rebreather diluent (onboard, offboard, or also a bailout gas).
 constexpr bool is_diluent(GasUseType v) { return v == GasUseType::CcrDiluent || v == GasUseType::DiluentBailout; }
+
+// A GasUseType under the plan input's enumeration rule (enum_reader.hpp).
+ReadResult<GasUseType> deserialize_gas_use_type(const nlohmann::json& value);
 
 }  // namespace benthorix::engine::input

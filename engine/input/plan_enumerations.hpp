@@ -2,9 +2,11 @@
 
 #include <array>
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <string_view>
 
 #include "engine/core/water.hpp"
+#include "engine/input/read_error.hpp"
 
 // The fixed options of a plan configuration. Each enumerator's JSON name is its C++ name; the
 // name tables list them in declared order, the order an unknown-name error lists them in.
@@ -61,5 +63,18 @@ constexpr std::string_view to_string(FirstStopPolicy v) {
 constexpr std::string_view to_string(WaterType v) { return kWaterTypeNames[static_cast<std::size_t>(v)]; }
 constexpr std::string_view to_string(CcrLoopKind v) { return kCcrLoopKindNames[static_cast<std::size_t>(v)]; }
 constexpr std::string_view to_string(Workload v) { return kWorkloadNames[static_cast<std::size_t>(v)]; }
+
+// Readers of the enumeration values under the plan input's enumeration rule (enum_reader.hpp):
+// a name as a string or as the single key of an object holding null.
+ReadResult<DecoAlgorithm> deserialize_deco_algorithm(const nlohmann::json& value);
+ReadResult<ThalmannVariant> deserialize_thalmann_variant(const nlohmann::json& value);
+ReadResult<FirstStopPolicy> deserialize_first_stop_policy(const nlohmann::json& value);
+ReadResult<WaterType> deserialize_water_type(const nlohmann::json& value);
+ReadResult<CcrLoopKind> deserialize_ccr_loop_kind(const nlohmann::json& value);
+ReadResult<Workload> deserialize_workload(const nlohmann::json& value);
+
+// The parameter set named exactly `name`, else the unknown-variant error listing the seven names;
+// shared with the diving tools' inputs.
+ReadResult<ThalmannVariant> thalmann_variant_from_name(std::string_view name);
 
 }  // namespace benthorix::engine::input

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/input/gas_circuit_limits.hpp"
 #include "engine/input/gas_use_type.hpp"
+#include "engine/input/read_error.hpp"
 
 namespace benthorix::engine::input {
 
@@ -26,5 +29,15 @@ struct PlannedGas {
   bool offboard_diluent = false;
   bool operator==(const PlannedGas&) const = default;
 };
+
+// The gases of a plan input or preceding dive: a JSON array of PlannedGas in object or array form
+// (the thirteen fields in declared order). Required: o2Percent, hePercent, useType.
+ReadResult<std::vector<PlannedGas>> deserialize_planned_gases(const nlohmann::json& value);
+
+// One gas of that list.
+ReadResult<PlannedGas> deserialize_planned_gas(const nlohmann::json& value);
+
+// "limitsOc" / "limitsCcr": null is absent; an object or array of up to two optional numbers.
+ReadResult<std::optional<GasCircuitLimits>> deserialize_gas_circuit_limits(const nlohmann::json& value);
 
 }  // namespace benthorix::engine::input
