@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/gas_properties.hpp"
@@ -128,6 +129,47 @@ std::expected<double, std::string> scr_loop_ppo2(const input::ScrModel& model, d
     }
   };
   return std::visit(Visitor{fo2, ambient_bar}, model.value);
+}
+
+CcrSetpointBar active_setpoint(const input::PlanConfig& config, double runtime_min, double depth_m, bool is_deco) {
+  double v = kDefaultSetpointBar;
+  if (is_deco && config.ccr_deco_setpoint_bar.has_value()) {
+    v = *config.ccr_deco_setpoint_bar;
+  } else {
+    for (const input::CcrSetpoint& entry : config.ccr_setpoints) {
+      const bool reached = entry.switch_at.kind == input::SetpointSwitch::Kind::AtDepth
+                               ? depth_m >= entry.switch_at.value
+                               : runtime_min >= entry.switch_at.value;
+      if (reached) v = entry.ppo2_bar;
+    }
+  }
+  if (!std::isfinite(v)) v = kDefaultSetpointBar;
+  return CcrSetpointBar::invariant(std::clamp(v, kSetpointFloorBar, kSetpointCeilingBar), reason::kSetpointEnvelope);
+}
+
+InspiredPressures inspired_inert_pressures(const input::PlanConfig& config, const gas::ResolvedGas& gas,
+                                           double ambient_bar, double runtime_min, const gas::ResolvedGas* loop_gas,
+                                           double depth_m, bool is_deco) {
+  if (!config.ccr_mode) return alveolar_partial_pressures(gas.fo2, gas.fhe, ambient_bar);
+  const gas::ResolvedGas& loop = loop_gas != nullptr ? *loop_gas : gas;
+  struct Visitor {
+    const input::PlanConfig& config;
+    const gas::ResolvedGas& loop;
+    double ambient_bar, runtime_min, depth_m;
+    bool is_deco;
+    InspiredPressures operator()(const input::LoopMode::Setpoint&) const {
+      const CcrSetpointBar sp = active_setpoint(config, runtime_min, depth_m, is_deco);
+      return loop_partial_pressures(ambient_bar, sp, loop.fo2, loop.fhe);
+    }
+    InspiredPressures operator()(const input::LoopMode::Manual& m) const {
+      return split_inert_pressures(ambient_bar, m.target_ppo2_bar, loop.fo2, loop.fhe, m.inert_fallback);
+    }
+    InspiredPressures operator()(const input::LoopMode::SemiClosed& m) const {
+      const double ppo2 = scr_loop_ppo2(m.model, loop.fo2, ambient_bar).value_or(0.0);
+      return split_inert_pressures(ambient_bar, ppo2, loop.fo2, loop.fhe, m.inert_fallback);
+    }
+  };
+  return std::visit(Visitor{config, loop, ambient_bar, runtime_min, depth_m, is_deco}, config.loop_mode.value);
 }
 
 }  // namespace benthorix::engine::core

@@ -5,7 +5,9 @@
 #include <string>
 
 #include "engine/core/quantity.hpp"
+#include "engine/gas/resolved_gas.hpp"
 #include "engine/input/loop_mode.hpp"
+#include "engine/input/plan_config.hpp"
 
 namespace benthorix::engine::core {
 
@@ -51,5 +53,17 @@ std::expected<double, std::string> scr_constant_flow_ppo2(double flow_l_per_min,
 
 // Loop ppO2 (bar) of a semi-closed supply model on a supply gas of fo2, or the model's failure text.
 std::expected<double, std::string> scr_loop_ppo2(const input::ScrModel& model, double fo2, double ambient_bar);
+
+// Setpoint in force: with `is_deco` and a deco setpoint configured, that one; otherwise 1.0 bar
+// overridden by every reached schedule entry in list order (the last reached wins). The value is
+// clamped to [0.4, 1.6] bar; a non-finite one gives 1.0.
+CcrSetpointBar active_setpoint(const input::PlanConfig& config, double runtime_min, double depth_m, bool is_deco);
+
+// What the diver inspires at `ambient_bar` in the plan's breathing mode: the gas itself on open
+// circuit; on a loop, the loop gas (the diluent; `gas` when `loop_gas` is null) under the plan's loop
+// mode. A semi-closed model that has no steady state counts as a loop ppO2 of 0.
+InspiredPressures inspired_inert_pressures(const input::PlanConfig& config, const gas::ResolvedGas& gas,
+                                           double ambient_bar, double runtime_min, const gas::ResolvedGas* loop_gas,
+                                           double depth_m, bool is_deco);
 
 }  // namespace benthorix::engine::core

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
+#include <vector>
 
 namespace benthorix::engine::core {
 namespace {
@@ -137,6 +139,91 @@ TEST(InspiredPressures, ScrModelsDispatchToTheirKernels) {
   EXPECT_EQ(scr_loop_ppo2(ScrModel{ScrModel::ConstantFlow{1.0, 1.0}}, 0.4, 3.0).error(),
             "A 1.0 L/min flow does not exceed the diver's own 1.0 L/min oxygen consumption - the loop has no "
             "steady state");
+}
+
+input::CcrSetpoint at_depth(double ppo2, double depth_m) {
+  return {ppo2, input::SetpointSwitch::at_depth(depth_m)};
+}
+input::CcrSetpoint at_time(double ppo2, double time_min) {
+  return {ppo2, input::SetpointSwitch::at_time(time_min)};
+}
+
+TEST(InspiredPressures, ActiveSetpoint) {
+  struct Case {
+    const char* name;
+    std::vector<input::CcrSetpoint> schedule;
+    std::optional<double> deco_setpoint;
+    double runtime_min, depth_m;
+    bool is_deco;
+    double expected;
+  };
+  const std::vector<input::CcrSetpoint> three{at_depth(0.7, 0), at_depth(1.3, 20), at_time(1.0, 40)};
+  const Case cases[] = {
+      {"last reached entry wins", three, std::nullopt, 50, 30, false, 1.0},
+      {"time switch not yet reached", three, std::nullopt, 30, 30, false, 1.3},
+      {"only the first reached", three, std::nullopt, 10, 15, false, 0.7},
+      {"list order, not value order", {at_depth(1.3, 20), at_depth(0.7, 0)}, std::nullopt, 0, 30, false, 0.7},
+      {"empty schedule", {}, std::nullopt, 0, 30, false, 1.0},
+      {"clamped down", {at_depth(2.0, 0)}, std::nullopt, 0, 30, false, 1.6},
+      {"clamped up", {at_depth(0.2, 0)}, std::nullopt, 0, 30, false, 0.4},
+      {"non-finite", {at_depth(std::nan(""), 0)}, std::nullopt, 0, 30, false, 1.0},
+      {"deco override", three, 1.5, 50, 6, true, 1.5},
+      {"override ignored outside deco", three, 1.5, 50, 6, false, 1.0},
+      {"deco flag without override", three, std::nullopt, 30, 6, true, 0.7},
+      {"override clamped", {}, 1.9, 0, 6, true, 1.6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    input::PlanConfig config;
+    config.ccr_setpoints = c.schedule;
+    config.ccr_deco_setpoint_bar = c.deco_setpoint;
+    EXPECT_EQ(active_setpoint(config, c.runtime_min, c.depth_m, c.is_deco).value(), c.expected);
+  }
+}
+
+gas::ResolvedGas mix(double fo2, double fhe) {
+  gas::ResolvedGas g;
+  g.fo2 = fo2;
+  g.fhe = fhe;
+  return g;
+}
+
+TEST(InspiredPressures, BreathingModeSelectsTheModel) {
+  const gas::ResolvedGas air = mix(0.21, 0.0);
+  const gas::ResolvedGas trimix = mix(0.21, 0.35);
+  const gas::ResolvedGas oxygen_rich = mix(0.4, 0.0);
+
+  input::PlanConfig oc;
+  EXPECT_EQ(inspired_inert_pressures(oc, air, 4.0, 0, &trimix, 30, false), alveolar_partial_pressures(0.21, 0, 4.0));
+
+  input::PlanConfig ccr;
+  ccr.ccr_mode = true;
+  ccr.ccr_setpoints = {at_depth(0.7, 0), at_depth(1.3, 20)};
+  ccr.ccr_deco_setpoint_bar = 1.5;
+  // The loop gas, not the breathing-source record, drives the loop.
+  EXPECT_EQ(inspired_inert_pressures(ccr, air, 4.0, 0, &trimix, 30, false),
+            loop_partial_pressures(4.0, setpoint(1.3), 0.21, 0.35));
+  EXPECT_EQ(inspired_inert_pressures(ccr, trimix, 4.0, 0, nullptr, 30, false),
+            loop_partial_pressures(4.0, setpoint(1.3), 0.21, 0.35));
+  EXPECT_EQ(inspired_inert_pressures(ccr, trimix, 1.6, 0, nullptr, 6, true),
+            loop_partial_pressures(1.6, setpoint(1.5), 0.21, 0.35));
+
+  input::PlanConfig manual = ccr;
+  manual.loop_mode.value = input::LoopMode::Manual{.target_ppo2_bar = 1.3, .inert_fallback = std::nullopt};
+  const InspiredPressures m = inspired_inert_pressures(manual, air, 2.0, 0, nullptr, 10, false);
+  EXPECT_NEAR(m.pp_o2.value(), 0.42, 1e-12);
+
+  input::PlanConfig scr = ccr;
+  scr.loop_mode.value =
+      input::LoopMode::SemiClosed{.model = {input::ScrModel::ConstantFlow{10.0, 1.0}}, .inert_fallback = std::nullopt};
+  const InspiredPressures steady = inspired_inert_pressures(scr, oxygen_rich, 3.0, 0, nullptr, 20, false);
+  EXPECT_NEAR(steady.pp_o2.value(), 1.0, 1e-12);
+  // No steady state: loop ppO2 0, and still at least the supply gas's own inert share.
+  scr.loop_mode.value =
+      input::LoopMode::SemiClosed{.model = {input::ScrModel::ConstantFlow{1.0, 1.0}}, .inert_fallback = std::nullopt};
+  const InspiredPressures failed = inspired_inert_pressures(scr, oxygen_rich, 3.0, 0, nullptr, 20, false);
+  EXPECT_EQ(failed.pp_o2.value(), 0.0);
+  EXPECT_NEAR(failed.pp_n2.value(), 3.0 - 0.0627, 1e-12);
 }
 
 }  // namespace
