@@ -72,4 +72,11 @@ void integrate_segment(std::span<const CompartmentRates> rates, ThalmannTissues&
   }
 }
 
+void integrate_segment(ThalmannState& state, double p_n2_start_bar, double p_he_start_bar, double p_n2_end_bar,
+                       double p_he_end_bar, double crossover_start_bar, double crossover_end_bar,
+                       double duration_min) {
+  integrate_segment(rates_for(state.variant), state.tissues, p_n2_start_bar, p_he_start_bar, p_n2_end_bar,
+                    p_he_end_bar, crossover_start_bar, crossover_end_bar, duration_min);
+}
+
 }  // namespace benthorix::engine::thalmann

@@ -36,4 +36,9 @@ void integrate_segment(std::span<const CompartmentRates> rates, ThalmannTissues&
                        double p_he_start_bar, double p_n2_end_bar, double p_he_end_bar, double crossover_start_bar,
                        double crossover_end_bar, double duration_min);
 
+// integrate_segment with the rates of the state's own set.
+void integrate_segment(ThalmannState& state, double p_n2_start_bar, double p_he_start_bar, double p_n2_end_bar,
+                       double p_he_end_bar, double crossover_start_bar, double crossover_end_bar,
+                       double duration_min);
+
 }  // namespace benthorix::engine::thalmann

@@ -143,5 +143,13 @@ TEST(ThalmannKernel, IntegrateSegmentRunsMidPointSubSteps) {
   expect_unchanged(still, start);
 }
 
+TEST(ThalmannKernel, StateSegmentsRunTheStatesOwnSet) {
+  ThalmannState state{input::ThalmannVariant::XValHe8040, {{2.4, 1.8, 0.9}, {0.6, 0.4, 0.1}}};
+  ThalmannTissues expected = state.tissues;
+  integrate_segment(state, 1.6, 0.8, 0.6, 0.2, 3.0, 1.5, 1.7);
+  integrate_segment(kXValHe8040Rates, expected, 1.6, 0.8, 0.6, 0.2, 3.0, 1.5, 1.7);
+  EXPECT_EQ(state.tissues, expected);
+}
+
 }  // namespace
 }  // namespace benthorix::engine::thalmann

@@ -6,6 +6,8 @@
 #include <span>
 #include <string_view>
 
+#include "engine/input/plan_enumerations.hpp"
+
 namespace benthorix::engine::thalmann {
 
 // One compartment of a parameter set. The M-value at ambient pressure P is
@@ -194,5 +196,16 @@ inline constexpr ThalmannParameterSet kXValHe9050{
 inline constexpr std::array<const ThalmannParameterSet*, 7> kThalmannParameterSets{
     &kVVal79, &kXValHe8023, &kXValHe9023, &kXValHe8040, &kXValHe9040, &kXValHe8050, &kXValHe9050,
 };
+
+// Position of a variant in the catalogue; a value outside the seven is served by VVal-79.
+constexpr std::size_t variant_index(input::ThalmannVariant variant) {
+  const auto index = static_cast<std::size_t>(variant);
+  return index < kThalmannParameterSets.size() ? index : 0;
+}
+
+// The parameter set of a variant (VVal-79 for a value outside the seven).
+constexpr const ThalmannParameterSet& parameter_set(input::ThalmannVariant variant) {
+  return *kThalmannParameterSets[variant_index(variant)];
+}
 
 }  // namespace benthorix::engine::thalmann

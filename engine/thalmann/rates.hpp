@@ -54,4 +54,9 @@ inline constexpr std::array<std::span<const CompartmentRates>, 7> kThalmannRates
     kXValHe9040Rates, kXValHe8050Rates, kXValHe9050Rates,
 };
 
+// The rates of a variant (VVal-79's for a value outside the seven).
+constexpr std::span<const CompartmentRates> rates_for(input::ThalmannVariant variant) {
+  return kThalmannRates[variant_index(variant)];
+}
+
 }  // namespace benthorix::engine::thalmann

@@ -35,4 +35,12 @@ void surface_interval(std::span<const CompartmentRates> rates, ThalmannTissues& 
   step(rates, tissues, t_min, p_n2, 0.0, surface_bar);
 }
 
+ThalmannState initial_state_for_variant(input::ThalmannVariant variant, double surface_bar) {
+  return {variant, initial_state(parameter_set(variant).compartments.size(), surface_bar)};
+}
+
+void surface_interval_for_variant(ThalmannState& state, double t_min, double surface_bar) {
+  surface_interval(rates_for(state.variant), state.tissues, t_min, surface_bar);
+}
+
 }  // namespace benthorix::engine::thalmann

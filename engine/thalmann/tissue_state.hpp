@@ -20,4 +20,10 @@ ThalmannTissues initial_state(std::size_t compartment_count, double surface_bar)
 void surface_interval(std::span<const CompartmentRates> rates, ThalmannTissues& tissues, double t_min,
                       double surface_bar);
 
+// A new state of the variant's set, air-saturated at surface pressure P (bar, not clamped here).
+ThalmannState initial_state_for_variant(input::ThalmannVariant variant, double surface_bar);
+
+// surface_interval with the rates of the state's own set.
+void surface_interval_for_variant(ThalmannState& state, double t_min, double surface_bar);
+
 }  // namespace benthorix::engine::thalmann

@@ -92,5 +92,21 @@ TEST(ThalmannTissueState, InvalidSurfacePressureNamesTheFirstBrokenInvariant) {
   }
 }
 
+TEST(ThalmannTissueState, VariantStatesHoldTheirSetsCompartments) {
+  const std::size_t counts[] = {9, 3, 5, 3, 5, 3, 5};
+  for (std::size_t v = 0; v < 7; ++v) {
+    const auto variant = static_cast<input::ThalmannVariant>(v);
+    ThalmannState state = initial_state_for_variant(variant, 1.01325);
+    EXPECT_EQ(state.variant, variant);
+    EXPECT_EQ(state.tissues, initial_state(counts[v], 1.01325));
+
+    for (auto& n2 : state.tissues.n2) n2 = 2.0;
+    ThalmannTissues expected = state.tissues;
+    surface_interval_for_variant(state, 45.0, 1.01325);
+    surface_interval(kThalmannRates[v], expected, 45.0, 1.01325);
+    EXPECT_EQ(state.tissues, expected);
+  }
+}
+
 }  // namespace
 }  // namespace benthorix::engine::thalmann

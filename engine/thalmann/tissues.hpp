@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/input/plan_enumerations.hpp"
+
 namespace benthorix::engine::thalmann {
 
 // The tensions of one parameter set, bar absolute, one entry per compartment in table order.
@@ -11,6 +13,13 @@ struct ThalmannTissues {
   std::vector<double> n2;
   std::vector<double> he;
   bool operator==(const ThalmannTissues&) const = default;
+};
+
+// A parameter set together with its tensions, for code that may hold any of the seven sets.
+struct ThalmannState {
+  input::ThalmannVariant variant = input::ThalmannVariant::VVal79;
+  ThalmannTissues tissues;
+  bool operator==(const ThalmannState&) const = default;
 };
 
 inline constexpr std::string_view kTensionCountReason =
