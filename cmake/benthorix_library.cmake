@@ -1,11 +1,15 @@
 # One static library per top-level area: every .cpp under the area's folders is a source,
-# every *_test.cpp goes into the area's single test executable.
+# every *_test.cpp goes into the area's single test executable. EXCLUDE: folders (relative to the
+# area) whose sources belong to executables instead.
 function(benthorix_library target)
-  cmake_parse_arguments(ARG "" "" "DIRS;LIBS;TEST_LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DIRS;LIBS;TEST_LIBS;EXCLUDE" ${ARGN})
   set(sources)
   set(tests)
   foreach(dir IN LISTS ARG_DIRS)
     file(GLOB_RECURSE found CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp")
+    foreach(excluded IN LISTS ARG_EXCLUDE)
+      list(FILTER found EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/(\\./)?${excluded}/")
+    endforeach()
     foreach(file IN LISTS found)
       if(file MATCHES "_test\\.cpp$")
         list(APPEND tests "${file}")
