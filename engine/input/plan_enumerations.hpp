@@ -60,7 +60,8 @@ constexpr std::string_view to_string(ThalmannVariant v) {
 constexpr std::string_view to_string(FirstStopPolicy v) {
   return kFirstStopPolicyNames[static_cast<std::size_t>(v)];
 }
-constexpr std::string_view to_string(WaterType v) { return kWaterTypeNames[static_cast<std::size_t>(v)]; }
+// Not to_string: WaterType is the core's, and its other spelling ("salt") belongs to the tools.
+constexpr std::string_view water_type_name(WaterType v) { return kWaterTypeNames[static_cast<std::size_t>(v)]; }
 constexpr std::string_view to_string(CcrLoopKind v) { return kCcrLoopKindNames[static_cast<std::size_t>(v)]; }
 constexpr std::string_view to_string(Workload v) { return kWorkloadNames[static_cast<std::size_t>(v)]; }
 

@@ -17,7 +17,7 @@ TEST(PlanEnumerations, NamesFollowTheDeclaredNumbers) {
   EXPECT_EQ(to_string(ThalmannVariant::XValHe9050), "XValHe9050");
   EXPECT_EQ(static_cast<int>(ThalmannVariant::XValHe9050), 6);
   EXPECT_EQ(to_string(FirstStopPolicy::Continuous), "Continuous");
-  EXPECT_EQ(to_string(WaterType::En13319), "En13319");
+  EXPECT_EQ(water_type_name(WaterType::En13319), "En13319");
   EXPECT_EQ(to_string(CcrLoopKind::ManualCmf), "ManualCmf");
   EXPECT_EQ(to_string(Workload::Extreme), "Extreme");
   EXPECT_EQ(to_string(GasUseType::CcrOxygen), "CcrOxygen");

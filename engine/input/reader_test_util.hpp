@@ -3,7 +3,9 @@
 // Test helpers for the plan input readers (included by *_test.cpp only).
 
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "engine/input/read_error.hpp"
 

@@ -110,7 +110,7 @@ ReadResult<Record> read_object(const nlohmann::json& object, const std::array<Fi
 template <class Record, std::size_t N>
 ReadResult<Record> read_array(const nlohmann::json& array, std::size_t offset, const RecordShape& shape,
                               const std::array<Field<Record>, N>& fields, Record record) {
-  const std::size_t count = array.size() - offset;
+  const std::size_t count = array.size() > offset ? array.size() - offset : 0;
   for (std::size_t i = 0; i < N; ++i) {
     if (i < count) {
       if (auto read = fields[i].read(array[offset + i], record); !read) {
