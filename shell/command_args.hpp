@@ -19,14 +19,22 @@ std::string wrap_arg_error(std::string_view key, std::string_view command, std::
 std::expected<const nlohmann::json*, std::string> raw_arg(const Invocation& call, std::string_view key,
                                                            bool required);
 
-// Reads a required argument with `reader` (json -> std::expected<T, std::string>); errors are wrapped.
+// Message of a reader error: a plain string, or a record with a `message`.
+inline const std::string& reader_message(const std::string& error) { return error; }
+template <class Error>
+  requires requires(const Error& e) { e.message; }
+const std::string& reader_message(const Error& error) {
+  return error.message;
+}
+
+// Reads a required argument with `reader` (json -> std::expected<T, E>); errors are wrapped.
 template <class Reader>
 auto read_arg(const Invocation& call, std::string_view key, Reader&& reader)
     -> std::expected<typename std::invoke_result_t<Reader, const nlohmann::json&>::value_type, std::string> {
   auto raw = raw_arg(call, key, true);
   if (!raw) return std::unexpected(wrap_arg_error(key, call.command, raw.error()));
   auto value = reader(**raw);
-  if (!value) return std::unexpected(wrap_arg_error(key, call.command, value.error()));
+  if (!value) return std::unexpected(wrap_arg_error(key, call.command, reader_message(value.error())));
   return std::move(*value);
 }
 
@@ -40,7 +48,7 @@ auto read_optional_arg(const Invocation& call, std::string_view key, Reader&& re
   if (!raw) return std::unexpected(wrap_arg_error(key, call.command, raw.error()));
   if (*raw == nullptr) return std::optional<T>();
   auto value = reader(**raw);
-  if (!value) return std::unexpected(wrap_arg_error(key, call.command, value.error()));
+  if (!value) return std::unexpected(wrap_arg_error(key, call.command, reader_message(value.error())));
   return std::optional<T>(std::move(*value));
 }
 
