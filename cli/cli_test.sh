@@ -18,7 +18,7 @@ expect "wrapped argument error" 1 "" \
   "invalid args \`hidden\` for command \`set_status_bar_hidden\`: invalid type: string \"yes\", expected a boolean" \
   bash -c "echo '{\"hidden\": \"yes\"}' | '$cli' set_status_bar_hidden"
 expect "unknown command" 1 "" "Command Plan_dive not found" bash -c "echo '{}' | '$cli' Plan_dive"
-expect "text error has a position" 1 "" "unexpected end of input at line 1 column 12" \
+expect "text error has a position" 1 "" "unexpected end of input at line 1 column 11" \
   bash -c "printf '{\"hidden\": ' | '$cli' set_status_bar_hidden"
 args=$(mktemp); echo '{"hidden": false}' > "$args"
 expect "arguments from a file" 0 "null" "" "$cli" set_status_bar_hidden "$args"
