@@ -2,7 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <compare>
 #include <cmath>
+#include <limits>
 #include <type_traits>
 #include <utility>
 
@@ -433,6 +436,15 @@ std::optional<double> issue_has_position(const PlanIssue& issue) {
         }
       },
       issue);
+}
+
+void sort_issues_by_position(std::vector<PlanIssue>& issues) {
+  const auto key = [](const PlanIssue& issue) {
+    return issue_has_position(issue).value_or(std::numeric_limits<double>::infinity());
+  };
+  std::ranges::stable_sort(issues, [&](const PlanIssue& a, const PlanIssue& b) {
+    return std::strong_order(key(a), key(b)) < 0;
+  });
 }
 
 std::string level_label(const issue::LevelRef& level) {

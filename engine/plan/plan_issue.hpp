@@ -626,6 +626,10 @@ WarningSeverity issue_severity(const PlanIssue& issue);
 // The issue's run time (min) for the kinds that carry one, else nullopt.
 std::optional<double> issue_has_position(const PlanIssue& issue);
 
+// Stable sort of issues by issue_has_position: an absent time counts as +infinity, times are
+// compared by the IEEE 754 total order (so NaNs sort last, after +infinity, and -0 before +0).
+void sort_issues_by_position(std::vector<PlanIssue>& issues);
+
 // "Level 3", or "Dive 2, level 3" when the dive number is given.
 std::string level_label(const issue::LevelRef& level);
 

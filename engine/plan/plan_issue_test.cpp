@@ -117,5 +117,24 @@ TEST(IssueHasPosition, OnlyTheKindsThatCarryATime) {
   EXPECT_EQ(issue_has_position(issue::Ppo2AbsoluteExceeded{.ppo2_bar = 1.734, .time_min = 12.5}), 12.5);
 }
 
+TEST(SortIssuesByPosition, AbsentTimesLastAndStable) {
+  std::vector<PlanIssue> issues{
+      issue::CnsLimitExceeded{.cns_percent = 1.0},                     // no time: +inf
+      issue::Ppo2AbsoluteExceeded{.ppo2_bar = 1.7, .time_min = NAN},  // NaN after +inf
+      issue::HpnsRisk{.time_min = 30.0},
+      issue::Ppo2AbsoluteExceeded{.ppo2_bar = 1.8, .time_min = 10.0},
+      issue::CnsAdvisoryExceeded{.cns_percent = 2.0},                  // no time, after the first one
+      issue::HpnsRisk{.time_min = 10.0},                               // tie: stays after the 1.8 one
+  };
+  sort_issues_by_position(issues);
+  std::vector<WarningCode> codes;
+  for (const auto& issue : issues) codes.push_back(issue_code(issue));
+  EXPECT_EQ(codes, (std::vector<WarningCode>{WarningCode::Ppo2AbsoluteExceeded, WarningCode::HpnsRisk,
+                                             WarningCode::HpnsRisk, WarningCode::CnsLimitExceeded,
+                                             WarningCode::CnsAdvisoryExceeded, WarningCode::Ppo2AbsoluteExceeded}));
+  EXPECT_EQ(std::get<issue::HpnsRisk>(issues[1]).time_min, 10.0);
+  EXPECT_TRUE(std::isnan(*issue_has_position(issues[5])));
+}
+
 }  // namespace
 }  // namespace benthorix::engine::plan
