@@ -103,7 +103,9 @@ ReadResult<nlohmann::json> parse_json_text(std::string_view text) {
     if (position > text.size()) return syntax_error(text, "unexpected end of input", text.size());
     return syntax_error(text, checker.what(), position);
   }
-  return nlohmann::json::parse(text);
+  auto tree = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (tree.is_discarded()) return syntax_error(text, "invalid JSON", text.size());
+  return tree;
 }
 
 }  // namespace benthorix::engine::input

@@ -7,13 +7,15 @@
 
 namespace benthorix::engine::input {
 
+// Deepest nesting of arrays and objects that parse_json_text accepts.
+inline constexpr std::size_t kMaxJsonDepth = 128;
+
 // Parses JSON text into a value tree: objects keep the last of repeated keys, and a number beyond
 // the double range is an error, never infinity. A failure is a Syntax error
-// "{what} at line {line} column {column}" (both from 1, the column counted in bytes), where what is
+// "{what} at line {line} column {column}" (the line from 1; the column is the byte of that line where
+// reading stopped, from 1, or 0 before its first byte), where what is
 // "unexpected end of input", "number out of range", "nesting too deep" or "invalid JSON".
 // Nesting deeper than kMaxJsonDepth is refused so that no later walk of the tree can run out of stack.
 ReadResult<nlohmann::json> parse_json_text(std::string_view text);
-
-inline constexpr std::size_t kMaxJsonDepth = 128;
 
 }  // namespace benthorix::engine::input
