@@ -1,7 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <nlohmann/json.hpp>
 #include <optional>
+
+#include "engine/input/read_error.hpp"
 
 namespace benthorix::engine::input {
 
@@ -16,5 +19,9 @@ struct AirBreakConfig {
   std::optional<double> break_setpoint_bar;
   bool operator==(const AirBreakConfig&) const = default;
 };
+
+// "airBreaks" of the plan configuration: null is absent; "enabled", "decoIntervalMin" and
+// "breakDurationMin" are required; an array may end after position 4.
+ReadResult<std::optional<AirBreakConfig>> deserialize_air_break_config(const nlohmann::json& value);
 
 }  // namespace benthorix::engine::input

@@ -2,10 +2,13 @@
 
 #include <array>
 #include <cstddef>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string_view>
 #include <variant>
 #include <vector>
+
+#include "engine/input/read_error.hpp"
 
 namespace benthorix::engine::input {
 
@@ -58,5 +61,21 @@ struct ContingencyConfig {
   std::optional<double> metabolic_o2_l_per_min;
   bool operator==(const ContingencyConfig&) const = default;
 };
+
+inline constexpr std::array<std::string_view, 3> kScrModelConfigTags{"maintainFloor", "fixedInterval",
+                                                                      "constantFlow"};
+
+// "contingencyConfig" of the plan configuration: null is absent; "enabled" is required, every
+// other member takes its default when omitted.
+ReadResult<std::optional<ContingencyConfig>> deserialize_contingency_config(const nlohmann::json& value);
+
+// Positions in the plan's gas list: non-negative integers only (expected "usize").
+ReadResult<std::vector<std::size_t>> deserialize_loop_gas_indices(const nlohmann::json& value);
+
+// "semiClosed": null is absent; an empty object or array is the default settings.
+ReadResult<std::optional<ScrConfig>> deserialize_scr_config(const nlohmann::json& value);
+
+// The supply model, tagged by `kind` (a string only); its one snake_case member.
+ReadResult<ScrModelConfig> deserialize_scr_model_config(const nlohmann::json& value);
 
 }  // namespace benthorix::engine::input

@@ -1,9 +1,13 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string_view>
+
+#include "engine/input/read_error.hpp"
 
 namespace benthorix::engine::input {
 
@@ -12,6 +16,8 @@ enum class GasReserveKind : std::uint8_t { Thirds = 0, Halves = 1, RockBottom = 
 
 inline constexpr std::array<std::string_view, 5> kGasReserveKindNames{"Thirds", "Halves", "RockBottom", "FixedBar",
                                                                       "None"};
+
+constexpr std::string_view to_string(GasReserveKind v) { return kGasReserveKindNames[static_cast<std::size_t>(v)]; }
 
 // One role's reserve rule; the optional fields are carried whatever the kind.
 struct GasReserveRule {
@@ -30,5 +36,14 @@ struct GasReservePolicy {
   std::optional<GasReserveRule> bailout_gas;
   bool operator==(const GasReservePolicy&) const = default;
 };
+
+// "gasReserve" of the plan configuration: null is absent; each role is optional and null is absent.
+ReadResult<std::optional<GasReservePolicy>> deserialize_gas_reserve_policy(const nlohmann::json& value);
+
+// One role's rule: null is absent; "kind" is required.
+ReadResult<std::optional<GasReserveRule>> deserialize_gas_reserve_rule(const nlohmann::json& value);
+
+// A GasReserveKind under the enumeration rule.
+ReadResult<GasReserveKind> deserialize_gas_reserve_kind(const nlohmann::json& value);
 
 }  // namespace benthorix::engine::input

@@ -1,10 +1,14 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string_view>
 #include <vector>
+
+#include "engine/input/read_error.hpp"
 
 namespace benthorix::engine::input {
 
@@ -13,6 +17,8 @@ enum class CeilingPolicy : std::uint8_t { BuhlmannOnly = 0, ThalmannOnly = 1, Ma
 
 inline constexpr std::array<std::string_view, 4> kCeilingPolicyNames{"BuhlmannOnly", "ThalmannOnly", "MaxCeiling",
                                                                      "WeightedRisk"};
+
+constexpr std::string_view to_string(CeilingPolicy v) { return kCeilingPolicyNames[static_cast<std::size_t>(v)]; }
 
 inline constexpr std::array<double, 7> kDefaultLambdaValues{0.0, 0.3, 1.0, 2.5, 6.0, 15.0, 40.0};
 
@@ -40,5 +46,17 @@ struct HybridPlanConfig {
   bool expose_model_disagreement = true;
   bool operator==(const HybridPlanConfig&) const = default;
 };
+
+// "hybridConfig" of the plan configuration: null is absent; every field has a default.
+ReadResult<std::optional<HybridPlanConfig>> deserialize_hybrid_config(const nlohmann::json& value);
+
+// "frontierConfig": null is absent; every field has a default.
+ReadResult<std::optional<FrontierConfig>> deserialize_frontier_config(const nlohmann::json& value);
+
+// A list of numbers, kept as given (no sorting, no limit).
+ReadResult<std::vector<double>> deserialize_lambda_values(const nlohmann::json& value);
+
+// A CeilingPolicy under the enumeration rule.
+ReadResult<CeilingPolicy> deserialize_ceiling_policy(const nlohmann::json& value);
 
 }  // namespace benthorix::engine::input

@@ -28,3 +28,48 @@ TEST(HybridPlanConfig, DefaultsOfOmittedMembers) {
 
 }  // namespace
 }  // namespace benthorix::engine::input
+
+namespace benthorix::engine::input {
+namespace {
+
+using nlohmann::json;
+
+TEST(HybridPlanConfig, ReaderFillsDefaultsAndReadsEachMember) {
+  HybridPlanConfig weight_only;
+  weight_only.buhlmann_weight = 0.7;
+  HybridPlanConfig weighted;
+  weighted.ceiling_policy = CeilingPolicy::WeightedRisk;
+  HybridPlanConfig with_frontier;
+  with_frontier.frontier_config = FrontierConfig{0, 4294967295u, 18446744073709551615ull, -1.0, 0, {}, 2.0, 0.0};
+  HybridPlanConfig empty_frontier;
+  empty_frontier.frontier_config = FrontierConfig{};
+
+  struct Case {
+    const char* text;
+    std::optional<HybridPlanConfig> expected;
+  };
+  const Case cases[] = {
+      {"null", std::nullopt},
+      {"{}", HybridPlanConfig{}},
+      {"[]", HybridPlanConfig{}},
+      {"[0.7]", weight_only},
+      {R"({"buhlmannWeight": 0.7, "frontierConfig": null})", weight_only},
+      {R"({"ceilingPolicy": "WeightedRisk"})", weighted},
+      {R"({"ceilingPolicy": {"WeightedRisk": null}})", weighted},
+      {R"({"frontierConfig": {}})", empty_frontier},
+      {R"({"frontierConfig": {"dwellStepS": 0, "maxDwellPerStopS": 4294967295,
+           "maxLabelsPerDepth": 18446744073709551615, "dominanceEpsilon": -1, "maxRuntimeMs": 0,
+           "lambdaValues": [], "buhlmannWeight": 2, "thalmannWeight": 0}})",
+       with_frontier},
+      {R"({"frontierConfig": [0, 4294967295, 18446744073709551615, -1, 0, [], 2, 0]})", with_frontier},
+  };
+  for (const Case& c : cases) {
+    const auto read = deserialize_hybrid_config(json::parse(c.text));
+    ASSERT_TRUE(read.has_value()) << c.text << ": " << read.error().message;
+    EXPECT_EQ(*read, c.expected) << c.text;
+  }
+  EXPECT_EQ(deserialize_lambda_values(json::parse("[3, 1, 1, 0.5]")).value(), (std::vector<double>{3, 1, 1, 0.5}));
+}
+
+}  // namespace
+}  // namespace benthorix::engine::input

@@ -2,8 +2,11 @@
 
 #include <array>
 #include <cstddef>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string_view>
+
+#include "engine/input/read_error.hpp"
 
 namespace benthorix::engine::input {
 
@@ -60,5 +63,13 @@ constexpr std::optional<std::size_t> icd_check_config_field(std::string_view key
   }
   return std::nullopt;
 }
+
+// One rule set in object or array form: the eleven fields before minDepthM are required,
+// minDepthM defaults to 80. Null is an invalid type, expected "struct IcdCheckConfig". The
+// counter-diffusion tools wrap this in their own optional-argument reader.
+ReadResult<IcdCheckConfig> read_icd_check_config(const nlohmann::json& value);
+
+// "icdConfig" of the plan configuration: null is absent, anything else read_icd_check_config.
+ReadResult<std::optional<IcdCheckConfig>> deserialize_plan_icd_config(const nlohmann::json& value);
 
 }  // namespace benthorix::engine::input

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <array>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string_view>
 #include <variant>
+
+#include "engine/input/read_error.hpp"
 
 namespace benthorix::engine::input {
 
@@ -76,5 +79,17 @@ struct LoopMode {
 };
 
 inline constexpr std::array<std::string_view, 3> kLoopModeTags{"setpoint", "manual", "semiClosed"};
+
+// "loopMode" of the plan configuration: an internally tagged object (tag `kind` anywhere among
+// the snake_case members) or an array headed by the tag. The tag must be a string here; null
+// and other values are an invalid type, expected "internally tagged enum LoopMode".
+ReadResult<LoopMode> deserialize_loop_mode(const nlohmann::json& value);
+
+// The `model` of a semiClosed loop mode, a set-aside member: its tag may also be the variant
+// index 0 to 2.
+ReadResult<ScrModel> deserialize_scr_model(const nlohmann::json& value);
+
+// The `inert_fallback` of a loop mode when it is not null; object or array form.
+ReadResult<InertSplit> deserialize_inert_split(const nlohmann::json& value);
 
 }  // namespace benthorix::engine::input

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <vector>
+
+#include "engine/input/read_error.hpp"
 
 namespace benthorix::engine::input {
 
@@ -16,5 +19,12 @@ struct OverrunConfig {
   std::vector<OverrunRow> rows;
   bool operator==(const OverrunConfig&) const = default;
 };
+
+// "overrunConfig" of the plan configuration: null is absent; "enabled" is required, "rows"
+// defaults to the empty list.
+ReadResult<std::optional<OverrunConfig>> deserialize_overrun_config(const nlohmann::json& value);
+
+// The rows, each with both numbers required.
+ReadResult<std::vector<OverrunRow>> deserialize_overrun_rows(const nlohmann::json& value);
 
 }  // namespace benthorix::engine::input

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "engine/input/loop_mode.hpp"
 #include "engine/input/overrun_config.hpp"
 #include "engine/input/plan_enumerations.hpp"
+#include "engine/input/read_error.hpp"
 #include "engine/input/safety_stop_config.hpp"
 
 namespace benthorix::engine::input {
@@ -137,5 +139,11 @@ inline constexpr std::array<std::string_view, 52> kPlanConfigKeys{
     "safetyStop",
     "waterTemperatureC",
 };
+
+// The plan configuration in object form (unknown keys skipped, the seven required members
+// reported in declared order after every present key was read) or array form (positions 0 to 7
+// but 3 required, later ones defaulted when the array ends). Anything else, null included, is
+// an invalid type, expected "struct PlanConfig".
+ReadResult<PlanConfig> deserialize_plan_config(const nlohmann::json& value);
 
 }  // namespace benthorix::engine::input
