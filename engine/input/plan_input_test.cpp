@@ -190,7 +190,7 @@ json summary_config(const PlanConfig& c) {
       {"gfSolverManual", c.gf_solver_manual},
       {"ccrMode", c.ccr_mode},
       {"ccrSetpoints", list(c.ccr_setpoints, summary_setpoint)},
-      {"waterType", name(to_string(c.water_type))},
+      {"waterType", name(water_type_name(c.water_type))},
       {"altitudeM", c.altitude_m},
       {"descentSegments", list(c.descent_segments,
                                [](const DescentSegment& s) {
