@@ -538,5 +538,88 @@ TEST(AscentScheduler, PlansADecompressionAscentWithZhl16c) {
   EXPECT_GT(ascent.oxygen.cns_percent, 0.0);
 }
 
+
+TEST(AscentScheduler, SwitchesToTheDecoSetpointAtTheFirstStopOnTheLoop) {
+  Ascent ascent;
+  ascent.depth_m = 12.0;
+  ascent.config.ccr_mode = true;
+  ascent.config.ccr_deco_setpoint_bar = 1.3;
+  const gas::ResolvedGas diluent = make_gas(0.21, 0.0, GasUseType::CcrDiluent, 1.4);
+  ascent.gases = {diluent, kEan50};
+  ascent.current = kEan50;
+  EXPECT_TRUE(ascent.run_debt(7.5, DebtModel{.clear_m_per_min = 2.0}));
+  ASSERT_GE(ascent.rows.size(), 2u);
+  EXPECT_EQ(outline(ascent.rows).substr(0, 12), "A9 SP9 S9 A6") << outline(ascent.rows);
+  const RuntimeRow& change = ascent.rows[1];
+  EXPECT_EQ(change.step_type, StepType::SetpointSwitch);
+  EXPECT_EQ(change.ppo2, 1.3);
+  EXPECT_EQ(change.mode, core::CircuitMode::CC);
+  EXPECT_EQ(change.gas, "air");
+  EXPECT_EQ(change.time_min, ascent.rows[0].time_min);
+  EXPECT_FALSE(change.gas_detail.has_value());
+  EXPECT_EQ(ascent.setpoint_bar, 1.3);
+  for (const auto& row : ascent.rows) {
+    EXPECT_EQ(row.mode, core::CircuitMode::CC);
+    EXPECT_EQ(row.gas, "air");  // the loop's diluent names every row
+  }
+  // The stops are breathed at the deco setpoint.
+  EXPECT_NEAR(*ascent.rows[2].ppo2, 1.3, 1e-12);
+  EXPECT_TRUE(ascent.warnings.empty());
+}
+
+TEST(AscentScheduler, WarnsOnceWhenTheDiluentAloneExceedsTheSetpoint) {
+  Ascent ascent;
+  ascent.depth_m = 30.0;
+  ascent.config.ccr_mode = true;
+  ascent.config.ccr_setpoints = {input::CcrSetpoint{0.7, input::SetpointSwitch::at_depth(0.0)}};
+  ascent.setpoint_bar = 0.7;
+  ascent.gases = {make_gas(0.21, 0.0, GasUseType::CcrDiluent, 1.4)};
+  ascent.current = ascent.gases[0];
+  EXPECT_TRUE(ascent.run_debt(28.0));
+  ASSERT_EQ(ascent.warnings.size(), 1u);
+  EXPECT_EQ(ascent.warnings[0].code, plan::WarningCode::DiluentPpo2AboveSetpoint);
+}
+
+TEST(AscentScheduler, ChangesTheDiluentWhereABetterOneBecomesUsable) {
+  Ascent ascent;
+  ascent.depth_m = 36.0;
+  ascent.config.ccr_mode = true;
+  const gas::ResolvedGas deep = make_gas(0.10, 0.50, GasUseType::CcrDiluent, 1.4);
+  const gas::ResolvedGas shallow = make_gas(0.21, 0.35, GasUseType::CcrDiluent, 1.4, 30.0);
+  ascent.gases = {deep, shallow};
+  ascent.current = deep;
+  ascent.run_debt(0.0);
+  const std::string text = outline(ascent.rows);
+  EXPECT_EQ(text.substr(0, 15), "A33 A30 G30 A27") << text;
+  const RuntimeRow& change = ascent.rows[2];
+  EXPECT_EQ(change.gas, "21/35");
+  EXPECT_EQ(change.mode, core::CircuitMode::CC);
+  EXPECT_NEAR(change.time_min - ascent.rows[1].time_min, 1.0, 1e-12);
+  EXPECT_TRUE(change.gas_detail.has_value());
+  EXPECT_EQ(ascent.rows[1].gas, "10/50");
+  EXPECT_EQ(ascent.rows[3].gas, "21/35");
+}
+
+TEST(AscentScheduler, BreaksOnTheLoopAtTheBreakSetpoint) {
+  Ascent ascent;
+  ascent.depth_m = 6.0;
+  ascent.config.ccr_mode = true;
+  ascent.config.ccr_deco_setpoint_bar = 1.3;
+  ascent.setpoint_bar = 1.3;
+  auto breaks = air_breaks(2.0, 1.0, std::nullopt);
+  breaks.break_setpoint_bar = 0.7;
+  ascent.config.air_breaks = breaks;
+  ascent.gases = {make_gas(0.21, 0.0, GasUseType::CcrDiluent, 1.4)};
+  ascent.current = ascent.gases[0];
+  ascent.run_debt(4.5, DebtModel{.clear_m_per_min = 0.5, .clears_while_moving = false});
+  EXPECT_TRUE(ascent.warnings.empty());
+  ASSERT_GE(ascent.rows.size(), 4u);
+  EXPECT_NEAR(*ascent.rows[0].ppo2, 1.3, 1e-12);
+  EXPECT_NEAR(*ascent.rows[1].ppo2, 1.3, 1e-12);
+  EXPECT_NEAR(*ascent.rows[2].ppo2, 0.7, 1e-12);
+  EXPECT_EQ(ascent.rows[2].mode, core::CircuitMode::CC);
+  EXPECT_NEAR(*ascent.rows[3].ppo2, 1.3, 1e-12);
+}
+
 }  // namespace
 }  // namespace benthorix::engine::planner
