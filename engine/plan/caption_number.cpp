@@ -1,0 +1,24 @@
+#include "engine/plan/caption_number.hpp"
+
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "engine/core/number_format.hpp"
+
+namespace benthorix::engine::plan {
+
+std::string caption_number(double value) {
+  if (!std::isfinite(value)) return core::format_number(value);
+  const double whole = std::round(value);
+  // Adding 0.0 turns a negative zero into "0".
+  if (std::fabs(value - whole) <= 1e-9) return fmt::format("{:.0f}", whole + 0.0);
+  return fmt::format("{:.1f}", value);
+}
+
+double round_up_to_tenth(double value) {
+  if (!(value > 1e-6)) return 0.0;
+  return std::ceil(10.0 * value - 1e-9) / 10.0;
+}
+
+}  // namespace benthorix::engine::plan
