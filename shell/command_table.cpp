@@ -1,6 +1,10 @@
 #include "shell/command_table.hpp"
 
+#include "engine/core/counter_diffusion.hpp"
+#include "engine/core/json_writer.hpp"
+#include "engine/input/icd_check_config.hpp"
 #include "engine/input/value_readers.hpp"
+#include "engine/tools/gas_mix.hpp"
 #include "shell/command_args.hpp"
 
 namespace benthorix::shell {
@@ -15,10 +19,32 @@ CommandAnswer set_status_bar_hidden(const Invocation& call) {
   return CommandAnswer::ok("null");
 }
 
+// The whole-percent mix to switch to that breaks no counter-diffusion rule, or null.
+CommandAnswer icd_find_safe_switch_gas(const Invocation& call) {
+  auto from_gas = read_arg(call, "fromGas", engine::tools::deserialize_gas_mix);
+  if (!from_gas) return CommandAnswer::failure(from_gas.error());
+  auto depth_m = read_arg(call, "depthM", input::read_f64);
+  if (!depth_m) return CommandAnswer::failure(depth_m.error());
+  auto ceiling_m = read_optional_arg(call, "ceilingM", input::read_f64);
+  if (!ceiling_m) return CommandAnswer::failure(ceiling_m.error());
+  auto config = read_optional_arg(call, "config", input::read_icd_check_config);
+  if (!config) return CommandAnswer::failure(config.error());
+
+  const auto rules = config->value_or(input::default_icd_check_config());
+  const auto gas = engine::core::find_safe_switch_gas(from_gas->o2_percent, from_gas->he_percent, *depth_m,
+                                                      *ceiling_m, rules);
+  if (!gas) return CommandAnswer::ok("null");
+  nlohmann::ordered_json answer;
+  answer["o2Percent"] = gas->o2_percent;
+  answer["hePercent"] = gas->he_percent;
+  return CommandAnswer::ok(engine::core::write_json(answer));
+}
+
 }  // namespace
 
 void register_headless_commands(Dispatcher& dispatcher) {
   dispatcher.add_sync("set_status_bar_hidden", set_status_bar_hidden);
+  dispatcher.add_sync("icd_find_safe_switch_gas", icd_find_safe_switch_gas);
 }
 
 }  // namespace benthorix::shell
