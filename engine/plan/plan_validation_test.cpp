@@ -1,0 +1,288 @@
+#include "engine/plan/plan_validation.hpp"
+
+#include "engine/plan/entry_test_support.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <string>
+
+namespace benthorix::engine::plan {
+namespace {
+
+using input::DecoAlgorithm;
+using input::DiveLevel;
+using input::GasUseType;
+using input::LevelTimeMode;
+using input::PlanInput;
+using input::PlannedGas;
+using input::PrecedingDive;
+using testing::descent_leg;
+using testing::earlier_dive;
+using testing::make_gas;
+using testing::valid_plan;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+struct Case {
+  const char* name;
+  std::function<void(PlanInput&)> change;
+  std::optional<std::string> message;  // nullopt: passes
+};
+
+const Case kCases[] = {
+    {"valid plan passes", [](PlanInput&) {}, std::nullopt},
+    {"NaN altitude", [](PlanInput& p) { p.config.altitude_m = kNaN; },
+     "Site altitude is not a number. Enter the altitude (0 m at sea level) and plan again."},
+    {"infinite altitude", [](PlanInput& p) { p.config.altitude_m = -kInf; },
+     "Site altitude is not a number. Enter the altitude (0 m at sea level) and plan again."},
+    {"negative altitude passes", [](PlanInput& p) { p.config.altitude_m = -200.0; }, std::nullopt},
+    {"Thalmann skips gradient factors",
+     [](PlanInput& p) {
+       p.config.algorithm = DecoAlgorithm::Thalmann;
+       p.config.gf_low = 0.0;
+       p.config.gf_high = 5.0;
+     },
+     std::nullopt},
+    {"GF low above range", [](PlanInput& p) { p.config.gf_low = 1.5; },
+     "GF low must be between 1 and 100 %. It is 150 %. Set it in range and plan again."},
+    {"GF low below range", [](PlanInput& p) { p.config.gf_low = 0.004; },
+     "GF low must be between 1 and 100 %. It is 0 %. Set it in range and plan again."},
+    {"GF high NaN", [](PlanInput& p) { p.config.gf_high = kNaN; },
+     "GF high must be between 1 and 100 %. It is not a number. Set it in range and plan again."},
+    {"GF low at its lower end passes",
+     [](PlanInput& p) {
+       p.config.gf_low = 0.01;
+       p.config.gf_high = 1.0;
+     },
+     std::nullopt},
+    {"equal gradient factors pass",
+     [](PlanInput& p) {
+       p.config.gf_low = 0.5;
+       p.config.gf_high = 0.5;
+     },
+     std::nullopt},
+    {"GF order",
+     [](PlanInput& p) {
+       p.config.gf_low = 0.5;
+       p.config.gf_high = 0.3;
+     },
+     "GF high (30 %) must be at least GF low (50 %). Raise GF high or lower GF low."},
+    {"GF order lifted for a manual solver",
+     [](PlanInput& p) {
+       p.config.gf_low = 0.5;
+       p.config.gf_high = 0.3;
+       p.config.algorithm = DecoAlgorithm::ThalmannGfSolver;
+       p.config.gf_solver_manual = true;
+     },
+     std::nullopt},
+    {"GF order kept for an automatic solver",
+     [](PlanInput& p) {
+       p.config.gf_low = 0.5;
+       p.config.gf_high = 0.3;
+       p.config.algorithm = DecoAlgorithm::ThalmannGfSolver;
+     },
+     "GF high (30 %) must be at least GF low (50 %). Raise GF high or lower GF low."},
+    {"GF order kept when manual is set for Bühlmann",
+     [](PlanInput& p) {
+       p.config.gf_low = 0.5;
+       p.config.gf_high = 0.3;
+       p.config.gf_solver_manual = true;
+     },
+     "GF high (30 %) must be at least GF low (50 %). Raise GF high or lower GF low."},
+    {"level 2 at the surface", [](PlanInput& p) { p.levels[1].depth_m = 0.0; },
+     "Level 2 depth must be more than 0 m and at most 300 m. It is 0 m."},
+    {"level at 300 m passes", [](PlanInput& p) { p.levels[1].depth_m = 300.0; }, std::nullopt},
+    {"level just beyond 300 m", [](PlanInput& p) { p.levels[1].depth_m = 300.4; },
+     "Level 2 depth must be more than 0 m and at most 300 m. It is 300 m."},
+    {"level depth NaN", [](PlanInput& p) { p.levels[0].depth_m = kNaN; },
+     "Level 1 depth must be more than 0 m and at most 300 m. It is not a number."},
+    {"noDeco level depth is checked too",
+     [](PlanInput& p) { p.levels[1] = testing::no_deco_level(-5.0); },
+     "Level 2 depth must be more than 0 m and at most 300 m. It is -5 m."},
+    {"negative level time", [](PlanInput& p) { p.levels[0].bottom_time_min = -1.0; },
+     "Level 1 time must be zero or more minutes. Set a time and plan again."},
+    {"negative zero level time passes", [](PlanInput& p) { p.levels[0].bottom_time_min = -0.0; }, std::nullopt},
+    {"NaN level time", [](PlanInput& p) { p.levels[1].bottom_time_min = kNaN; },
+     "Level 2 time must be zero or more minutes. Set a time and plan again."},
+    {"noDeco level time is not tested",
+     [](PlanInput& p) {
+       p.levels[0].time_mode = LevelTimeMode::NoDeco;
+       p.levels[0].bottom_time_min = -1.0;
+     },
+     std::nullopt},
+    {"level depth comes before its time",
+     [](PlanInput& p) {
+       p.levels[0].depth_m = 400.0;
+       p.levels[0].bottom_time_min = -1.0;
+     },
+     "Level 1 depth must be more than 0 m and at most 300 m. It is 400 m."},
+    {"closed circuit without diluent",
+     [](PlanInput& p) {
+       p.config.ccr_mode = true;
+       p.gases = {make_gas(21.0, GasUseType::BottomGas),
+                  make_gas(100.0, GasUseType::CcrOxygen)};
+     },
+     "A closed-circuit plan needs a diluent. Add one before planning."},
+    {"closed circuit with a diluent bailout passes",
+     [](PlanInput& p) {
+       p.config.ccr_mode = true;
+       p.gases = {make_gas(21.0, GasUseType::BottomGas),
+                  make_gas(100.0, GasUseType::CcrOxygen),
+                  make_gas(21.0, GasUseType::DiluentBailout)};
+     },
+     std::nullopt},
+    {"altitude is reported before a bad level",
+     [](PlanInput& p) {
+       p.config.altitude_m = kNaN;
+       p.levels[0].depth_m = 0.0;
+     },
+     "Site altitude is not a number. Enter the altitude (0 m at sea level) and plan again."},
+    {"preceding dive depths are not validated",
+     [](PlanInput& p) {
+       p.start_offset_min = 300.0;
+       p.preceding_dives = {earlier_dive(0.0)};
+       p.preceding_dives[0].levels[0].depth_m = -10.0;
+       p.preceding_dives[0].levels.push_back(testing::minutes_level(kNaN, 5.0));
+     },
+     std::nullopt},
+
+    // Refusals that keep planning bounded, after the checks above.
+    {"zero minimum stop time", [](PlanInput& p) { p.config.min_stop_time_min = 0.0; },
+     "Minimum stop time must be more than 0 min. It is 0.0 min. Set it and plan again."},
+    {"negative minimum stop time", [](PlanInput& p) { p.config.min_stop_time_min = -0.5; },
+     "Minimum stop time must be more than 0 min. It is -0.5 min. Set it and plan again."},
+    {"NaN minimum stop time", [](PlanInput& p) { p.config.min_stop_time_min = kNaN; },
+     "Minimum stop time must be more than 0 min. It is not a number. Set it and plan again."},
+    {"small positive minimum stop time passes", [](PlanInput& p) { p.config.min_stop_time_min = 0.1; }, std::nullopt},
+    {"level time beyond the bound", [](PlanInput& p) { p.levels[1].bottom_time_min = 100000.5; },
+     "Level 2 time must be at most 100000 minutes. It is 100000.5 min. Shorten it and plan again."},
+    {"infinite level time is not a number", [](PlanInput& p) { p.levels[1].bottom_time_min = kInf; },
+     "Level 2 time must be zero or more minutes. Set a time and plan again."},
+    {"level time at the bound passes", [](PlanInput& p) { p.levels[1].bottom_time_min = 100000.0; }, std::nullopt},
+    {"descent too slow",
+     [](PlanInput& p) { p.config.descent_segments = {descent_leg(std::nullopt, 0.0001)}; },
+     "The descent to 30.0 m takes 300000.0 min, more than 100000 min. Raise the descent rate and plan again."},
+    {"a slow shallow leg within the bound passes",
+     [](PlanInput& p) {
+       p.config.descent_segments = {descent_leg(3.0, 0.001),
+                                    descent_leg(std::nullopt, 20.0)};
+     },
+     std::nullopt},
+    {"unusable rates count as 20 m/min",
+     [](PlanInput& p) {
+       p.config.descent_segments = {descent_leg(std::nullopt, -1.0),
+                                    descent_leg(std::nullopt, kNaN)};
+     },
+     std::nullopt},
+    {"NaN start offset", [](PlanInput& p) { p.start_offset_min = kNaN; },
+     "The dive's start time is not a number. Enter the start time in minutes and plan again."},
+    {"NaN start offset of a preceding dive",
+     [](PlanInput& p) {
+       p.preceding_dives = {earlier_dive(0.0), earlier_dive(kInf)};
+     },
+     "Dive 2 start time is not a number. Enter its start time in minutes and plan again."},
+    {"preceding dive minimum stop time",
+     [](PlanInput& p) {
+       p.preceding_dives = {earlier_dive(0.0)};
+       p.preceding_dives[0].config = p.config;
+       p.preceding_dives[0].config->min_stop_time_min = 0.0;
+     },
+     "Dive 1: minimum stop time must be more than 0 min. It is 0.0 min. Set it and plan again."},
+    {"preceding level time not finite",
+     [](PlanInput& p) {
+       p.preceding_dives = {earlier_dive(0.0)};
+       p.preceding_dives[0].levels.push_back(testing::minutes_level(10.0, kNaN));
+     },
+     "Dive 1, level 2 time must be a number of minutes up to 100000. It is not a number. Set a time and plan again."},
+    {"preceding level time beyond the bound",
+     [](PlanInput& p) {
+       p.preceding_dives = {earlier_dive(0.0)};
+       p.preceding_dives[0].levels[0].bottom_time_min = 2e5;
+     },
+     "Dive 1, level 1 time must be a number of minutes up to 100000. It is 200000.0 min. Set a time and plan "
+     "again."},
+    {"preceding descent too long",
+     [](PlanInput& p) {
+       p.preceding_dives = {earlier_dive(0.0)};
+       p.preceding_dives[0].levels[0].depth_m = 1e300;
+     },
+     "Dive 1: the descent to 1e300 m takes 5e298 min, more than 100000 min. Raise the descent rate and plan again."},
+    {"preceding descent with the dive's own slow rate",
+     [](PlanInput& p) {
+       p.preceding_dives = {earlier_dive(0.0)};
+       p.preceding_dives[0].config = p.config;
+       p.preceding_dives[0].config->descent_segments = {descent_leg(std::nullopt, 1e-4)};
+     },
+     "Dive 1: the descent to 25.0 m takes 250000.0 min, more than 100000 min. Raise the descent rate and plan "
+     "again."},
+    {"40 preceding dives without noDeco levels pass",
+     [](PlanInput& p) {
+       for (int i = 0; i < 40; ++i) p.preceding_dives.push_back(earlier_dive(i * 300.0));
+       p.levels[0].time_mode = LevelTimeMode::NoDeco;
+     },
+     std::nullopt},
+    {"32 preceding dives with noDeco levels pass",
+     [](PlanInput& p) {
+       for (int i = 0; i < 32; ++i) p.preceding_dives.push_back(earlier_dive(i * 300.0));
+       p.preceding_dives[0].levels[0].time_mode = LevelTimeMode::NoDeco;
+     },
+     std::nullopt},
+    {"33 preceding dives with a noDeco level",
+     [](PlanInput& p) {
+       for (int i = 0; i < 33; ++i) p.preceding_dives.push_back(earlier_dive(i * 300.0));
+       p.preceding_dives[20].levels[0].time_mode = LevelTimeMode::NoDeco;
+     },
+     "A level set to \"until the no-decompression limit\" in an earlier dive can be planned with at most 32 earlier "
+     "dives; this plan has 33. Remove the oldest dives, or give their levels a time in minutes, and plan again."},
+};
+
+TEST(ValidatePlanInput, MessageTable) {
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    PlanInput plan = valid_plan();
+    c.change(plan);
+    const auto problem = validate_plan_input(plan);
+    if (!c.message) {
+      EXPECT_FALSE(problem.has_value()) << problem->detail;
+      continue;
+    }
+    ASSERT_TRUE(problem.has_value());
+    EXPECT_EQ(problem->reason, UnresolvableKind::InvalidRequest);
+    EXPECT_EQ(problem->detail, *c.message);
+    EXPECT_FALSE(problem->depth_m.has_value());
+  }
+}
+
+TEST(ValidatePlanInput, DescentTimeFollowsTheLegs) {
+  struct DescentCase {
+    std::vector<input::DescentSegment> segments;
+    double depth_m;
+    double time_min;
+  };
+  const DescentCase cases[] = {
+      {{descent_leg(std::nullopt, 20.0)}, 40.0, 2.0},
+      {{descent_leg(std::nullopt, 18.0)}, 40.0, 40.0 / 18.0},
+      {{}, 40.0, 2.0},
+      {{descent_leg(10.0, 10.0)}, 40.0, 1.0 + 3.0},
+      {{descent_leg(10.0, 10.0),
+        descent_leg(30.0, 5.0)},
+       40.0,
+       1.0 + 4.0 + 2.0},
+      {{descent_leg(60.0, 10.0)}, 40.0, 4.0},
+      {{descent_leg(std::nullopt, 10.0)}, kNaN, 0.0},
+      {{descent_leg(std::nullopt, 0.0)}, 40.0, 2.0},
+  };
+  for (const auto& c : cases) {
+    input::PlanConfig config;
+    config.descent_segments = c.segments;
+    EXPECT_DOUBLE_EQ(descent_time_min(config, c.depth_m), c.time_min) << c.depth_m;
+  }
+}
+
+}  // namespace
+}  // namespace benthorix::engine::plan
