@@ -1,0 +1,62 @@
+#include "engine/plan/dispatch_algorithm.hpp"
+
+#include <fmt/format.h>
+
+#include <string_view>
+
+#include "engine/plan/plan_assembly.hpp"
+#include "engine/plan/plan_issue.hpp"
+#include "engine/plan/run_plan.hpp"
+
+namespace benthorix::engine::plan {
+namespace {
+
+using input::DecoAlgorithm;
+
+PlanOutcome not_available(std::string_view algorithm_name) {
+  return outcome_without_schedule(UnresolvableReason{
+      .reason = UnresolvableKind::InvalidRequest,
+      .detail = fmt::format("Planning with {} is not available in this build. Choose Bühlmann and plan again.",
+                            algorithm_name)});
+}
+
+PlanOutcome plan_buhlmann(input::PlanInput plan, const PlanServices& services) {
+  if (!services.plan_buhlmann) return not_available("Bühlmann");
+  return services.plan_buhlmann(std::move(plan));
+}
+
+}  // namespace
+
+PlanOutcome dispatch_algorithm(input::PlanInput plan, std::vector<PlanWarning> entry_warnings,
+                               const PlanServices& services) {
+  PlanOutcome outcome;
+  switch (plan.config.algorithm) {
+    case DecoAlgorithm::Buhlmann:
+      outcome = plan_buhlmann(input::PlanInput(plan), services);
+      break;
+    case DecoAlgorithm::VpmB:
+      outcome = plan_buhlmann(input::PlanInput(plan), services);
+      outcome.warnings.insert(outcome.warnings.begin(), report_issue(issue::VpmNotImplemented{}, PrimaryScope{}));
+      break;
+    case DecoAlgorithm::Thalmann:
+      outcome = not_available("Thalmann");
+      break;
+    case DecoAlgorithm::HybridMaxCeiling:
+      outcome = not_available("the max-ceiling hybrid");
+      break;
+    case DecoAlgorithm::HybridFrontier:
+      outcome = not_available("the frontier hybrid");
+      break;
+    case DecoAlgorithm::ThalmannGfSolver:
+      outcome = not_available("the gradient-factor solver");
+      break;
+  }
+  assemble_main_plan(plan, outcome, std::move(entry_warnings), services);
+  return outcome;
+}
+
+PlanOutcome dispatch_algorithm(input::PlanInput plan, std::vector<PlanWarning> entry_warnings) {
+  return dispatch_algorithm(std::move(plan), std::move(entry_warnings), default_plan_services());
+}
+
+}  // namespace benthorix::engine::plan
