@@ -11,8 +11,15 @@ build: deps
 	@cmake --preset $(PRESET) >/dev/null
 	@cmake --build --preset $(PRESET) -j $(JOBS)
 
+# Opens the desktop window; without a display it says how to run under Xvfb.
 run: build
-	@build/$(PRESET)/cli/benthorix-cli --help
+	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
+	  exec build/$(PRESET)/shell/benthorix; \
+	else \
+	  echo "No display: start the desktop application under Xvfb with"; \
+	  echo "  xvfb-run -a -s '-screen 0 1280x800x24' build/$(PRESET)/shell/benthorix"; \
+	  echo "or run a command without a window: build/$(PRESET)/cli/benthorix-cli --help"; \
+	fi
 
 test: build
 	@ctest --preset $(PRESET)

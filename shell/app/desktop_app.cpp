@@ -1,0 +1,456 @@
+#include "shell/app/desktop_app.hpp"
+
+#include <fmt/format.h>
+#include <gtk/gtk.h>
+#include <pthread.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "shell/app/main_thread.hpp"
+#include "shell/assets/embedded_assets.hpp"
+#include "shell/bridge/bootstrap_script.hpp"
+#include "shell/bridge/bridge_policy.hpp"
+#include "shell/command/app_handle.hpp"
+#include "shell/command/host_commands.hpp"
+#include "shell/command/managed_state.hpp"
+#include "shell/config/app_context.hpp"
+#include "shell/config/permissions.hpp"
+#include "shell/dispatcher.hpp"
+#include "shell/help/help_context.hpp"
+#include "shell/log/logger.hpp"
+#include "shell/plugins/host_plugins.hpp"
+
+namespace benthorix::shell::app {
+
+namespace {
+
+constexpr std::string_view kTarget = "benthorix_lib";
+constexpr std::size_t kContextStackBytes = 8 * 1024 * 1024;
+
+// ---- Windows -------------------------------------------------------------------------------
+
+// A toplevel window with its web view. Every request runs on the main thread.
+class AppWindow final : public command::WindowHandle {
+ public:
+  AppWindow(GtkWindow* window, WebKitWebView* view) : window_(window), view_(view) {
+    g_signal_connect(window_, "window-state-event", G_CALLBACK(+[](GtkWidget*, GdkEventWindowState* event,
+                                                                    gpointer self) -> gboolean {
+                       static_cast<AppWindow*>(self)->iconified_ =
+                           (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
+                       return FALSE;
+                     }),
+                     this);
+  }
+
+  std::expected<bool, std::string> is_minimized() override {
+    return on_main_thread<bool>([this]() -> std::expected<bool, std::string> { return iconified_; });
+  }
+  std::expected<void, std::string> unminimize() override {
+    return run([this] { gtk_window_deiconify(window_); });
+  }
+  std::expected<void, std::string> show() override {
+    return run([this] { gtk_widget_show_all(GTK_WIDGET(window_)); });
+  }
+  std::expected<void, std::string> set_focus() override {
+    return run([this] {
+      gtk_window_present(window_);
+      gtk_widget_grab_focus(GTK_WIDGET(view_));
+    });
+  }
+  std::expected<void, std::string> evaluate_script(std::string_view script) override {
+    return run([this, text = std::string(script)] {
+      webkit_web_view_evaluate_javascript(view_, text.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    });
+  }
+  std::expected<void, std::string> close() override {
+    return run([this] { gtk_window_close(window_); });
+  }
+
+  GtkWindow* gtk_window() const { return window_; }
+  WebKitWebView* web_view() const { return view_; }
+
+ private:
+  static std::expected<std::monostate, std::string> done() { return std::monostate{}; }
+  std::expected<void, std::string> run(std::function<void()> work) {
+    auto result = on_main_thread<std::monostate>([&work]() -> std::expected<std::monostate, std::string> {
+      work();
+      return done();
+    });
+    if (!result) return std::unexpected(result.error());
+    return {};
+  }
+
+  GtkWindow* window_;
+  WebKitWebView* view_;
+  bool iconified_ = false;
+};
+
+class DesktopAppHandle final : public command::AppHandle {
+ public:
+  command::WindowHandle* window(std::string_view label) override {
+    const std::lock_guard lock(mutex_);
+    const auto found = windows_.find(label);
+    return found == windows_.end() ? nullptr : found->second.get();
+  }
+  AppWindow* add(std::string label, std::unique_ptr<AppWindow> window) {
+    const std::lock_guard lock(mutex_);
+    return (windows_[std::move(label)] = std::move(window)).get();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::map<std::string, std::unique_ptr<AppWindow>, std::less<>> windows_;
+};
+
+// ---- Plugins' view of the host ---------------------------------------------------------------
+
+class GtkPluginHost final : public plugins::PluginHost {
+ public:
+  void add_page_script(std::string script) override { page_scripts.push_back(std::move(script)); }
+  void use_system_dialogs() override { system_dialogs = true; }
+  void open_links_externally() override { external_links = true; }
+
+  std::vector<std::string> page_scripts;
+  bool system_dialogs = false;
+  bool external_links = false;
+};
+
+// ---- The application -----------------------------------------------------------------------
+
+struct Hooks {
+  // Builds the application menu bar; nullptr for none.
+  std::function<GtkWidget*()> menu_builder;
+  std::function<void(std::string_view item)> on_menu_event;
+  std::function<void()> setup;
+};
+
+struct Application {
+  bridge::InvokeKey key = bridge::InvokeKey::from_text("");
+  std::string bootstrap;
+  plugins::PluginRegistry plugins;
+  GtkPluginHost plugin_host;
+  command::ManagedState state;
+  Hooks hooks;
+  Dispatcher dispatcher;
+  std::optional<config::AppContext> context;
+  bool automation = false;
+  std::shared_ptr<DesktopAppHandle> handle = std::make_shared<DesktopAppHandle>();
+  WebKitWebContext* web_context = nullptr;
+  AppWindow* main_window = nullptr;
+};
+
+Application* g_app = nullptr;
+
+void open_in_system_browser(const std::string& uri) {
+  log::log_info("benthorix_lib::opener", fmt::format("[opener] opening {} in the system browser", uri));
+  GError* error = nullptr;
+  if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) {
+    log::log_warn("benthorix_lib::opener", fmt::format("[opener] could not open {}: {}", uri, error->message));
+    g_error_free(error);
+  }
+}
+
+// Serves the embedded assets under the application's own scheme.
+void serve_asset(WebKitURISchemeRequest* request, gpointer) {
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  GUri* parsed = g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr);
+  const bool own_host = parsed != nullptr && g_uri_get_host(parsed) != nullptr &&
+                        bridge::kAppHost == g_uri_get_host(parsed) && g_uri_get_port(parsed) == -1;
+  const std::string path = parsed != nullptr ? g_uri_get_path(parsed) : "";
+  if (parsed != nullptr) g_uri_unref(parsed);
+  const auto served = own_host ? g_app->context->assets.serve(path.empty() ? "/" : path)
+                               : std::unexpected(assets::AssetError::NotFound);
+  if (!served) {
+    GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "%s",
+                                served.error() == assets::AssetError::NotFound ? "no such asset" : "damaged asset");
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+    return;
+  }
+  const std::size_t size = served->bytes.size();
+  GBytes* bytes = g_bytes_new(served->bytes.data(), size);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
+  webkit_uri_scheme_response_set_content_type(response, std::string(served->mime_type).c_str());
+  webkit_uri_scheme_response_set_status(response, 200, nullptr);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+  g_bytes_unref(bytes);
+}
+
+// Answers a page call on the main thread, through the web view's pending reply.
+class ScriptReplyResolver final : public Resolver {
+ public:
+  ScriptReplyResolver(WebKitScriptMessageReply* reply, JSCContext* js)
+      : reply_(webkit_script_message_reply_ref(reply)), js_(JSC_CONTEXT(g_object_ref(js))) {}
+  ~ScriptReplyResolver() override {
+    WebKitScriptMessageReply* reply = reply_;
+    JSCContext* js = js_;
+    post_to_main_thread([reply, js] {
+      webkit_script_message_reply_unref(reply);
+      g_object_unref(js);
+    });
+  }
+  void deliver(CommandAnswer answer) override {
+    WebKitScriptMessageReply* reply = webkit_script_message_reply_ref(reply_);
+    JSCContext* js = JSC_CONTEXT(g_object_ref(js_));
+    post_to_main_thread([reply, js, answer = std::move(answer)] {
+      if (answer.is_ok) {
+        JSCValue* value = jsc_value_new_from_json(js, answer.payload.c_str());
+        webkit_script_message_reply_return_value(reply, value);
+        g_object_unref(value);
+      } else {
+        webkit_script_message_reply_return_error_message(reply, answer.payload.c_str());
+      }
+      webkit_script_message_reply_unref(reply);
+      g_object_unref(js);
+    });
+  }
+
+ private:
+  WebKitScriptMessageReply* reply_;
+  JSCContext* js_;
+};
+
+gboolean on_page_call(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer) {
+  WebKitWebView* view = g_app->main_window->web_view();
+  const char* top_uri = webkit_web_view_get_uri(view);
+  char* json_text = jsc_value_to_json(value, 0);
+  nlohmann::json message = json_text != nullptr ? nlohmann::json::parse(json_text, nullptr, false) : nlohmann::json();
+  g_free(json_text);
+  const auto call = bridge::accept_call(message, top_uri != nullptr ? top_uri : "", g_app->key);
+  if (!call) {
+    log::log_warn(kTarget, fmt::format("[bridge] refused a call from {}: {}", top_uri != nullptr ? top_uri : "-",
+                                       call.error()));
+    webkit_script_message_reply_return_error_message(reply, std::string(call.error()).c_str());
+    return TRUE;
+  }
+  if (call->name.find('.') != std::string::npos) {
+    std::optional<CommandAnswer> answer;
+    if (config::is_permitted("main", call->name)) answer = g_app->plugins.call(call->name, call->args);
+    if (!answer) answer = CommandAnswer::failure(fmt::format("{} not allowed", call->name));
+    if (answer->is_ok) {
+      JSCValue* result = jsc_value_new_from_json(jsc_value_get_context(value), answer->payload.c_str());
+      webkit_script_message_reply_return_value(reply, result);
+      g_object_unref(result);
+    } else {
+      webkit_script_message_reply_return_error_message(reply, answer->payload.c_str());
+    }
+    return TRUE;
+  }
+  auto resolver = std::make_shared<ScriptReplyResolver>(reply, jsc_value_get_context(value));
+  const std::string name = call->name;
+  if (!g_app->dispatcher.dispatch_command(Invocation::make(name, std::move(call->args), resolver,
+                                                           command::handle_for(g_app->handle)))) {
+    resolver->deliver(CommandAnswer::failure(command_not_found(name)));
+  }
+  return TRUE;
+}
+
+// Pages of the own origin load in the web view; a top-frame page of another origin opens in the
+// system browser instead. A subframe's main frame is not known before the response, so the top
+// frame is checked there; mail and phone links never load and are handed over at once.
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+  const auto hand_over = [decision](const std::string& uri) {
+    if (g_app->plugin_host.external_links && plugins::opens_externally(uri)) {
+      open_in_system_browser(uri);
+    } else {
+      log::log_warn("benthorix_lib::opener", fmt::format("[opener] refused to load {}", uri));
+    }
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  };
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+    auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+    const std::string uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+    if (webkit_response_policy_decision_is_main_frame_main_resource(response) && !bridge::is_app_origin(uri)) {
+      return hand_over(uri);
+    }
+    return FALSE;
+  }
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const std::string uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) return hand_over(uri);
+  if (uri.starts_with("mailto:") || uri.starts_with("tel:")) return hand_over(uri);
+  return FALSE;
+}
+
+gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer) {
+  const auto type = webkit_script_dialog_get_dialog_type(dialog);
+  if (g_app->automation || (type != WEBKIT_SCRIPT_DIALOG_ALERT && type != WEBKIT_SCRIPT_DIALOG_CONFIRM)) return FALSE;
+  GtkWidget* box = gtk_message_dialog_new(
+      g_app->main_window->gtk_window(), GTK_DIALOG_MODAL, type == WEBKIT_SCRIPT_DIALOG_ALERT ? GTK_MESSAGE_INFO
+                                                                                            : GTK_MESSAGE_QUESTION,
+      type == WEBKIT_SCRIPT_DIALOG_ALERT ? GTK_BUTTONS_OK : GTK_BUTTONS_OK_CANCEL, "%s",
+      webkit_script_dialog_get_message(dialog));
+  gtk_window_set_title(GTK_WINDOW(box), g_app->context->product_name.c_str());
+  const int response = gtk_dialog_run(GTK_DIALOG(box));
+  gtk_widget_destroy(box);
+  if (type == WEBKIT_SCRIPT_DIALOG_CONFIRM) webkit_script_dialog_confirm_set_confirmed(dialog, response == GTK_RESPONSE_OK);
+  return TRUE;
+}
+
+// Creates a window of the configuration with its web view, hidden or shown as configured.
+AppWindow* create_window(const config::WindowConfig& config, WebKitUserContentManager* content) {
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(window), config.title.c_str());
+  gtk_window_set_default_size(GTK_WINDOW(window), config.width, config.height);
+  if (config.maximized) gtk_window_maximize(GTK_WINDOW(window));
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", g_app->web_context,
+                                            "user-content-manager", content, "is-controlled-by-automation",
+                                            static_cast<gboolean>(g_app->automation), nullptr));
+  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+  if (g_app->plugin_host.system_dialogs) g_signal_connect(view, "script-dialog", G_CALLBACK(on_script_dialog), nullptr);
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  if (g_app->hooks.menu_builder) {
+    if (GtkWidget* menu = g_app->hooks.menu_builder()) gtk_box_pack_start(GTK_BOX(box), menu, FALSE, FALSE, 0);
+  }
+  gtk_box_pack_start(GTK_BOX(box), GTK_WIDGET(view), TRUE, TRUE, 0);
+  gtk_container_add(GTK_CONTAINER(window), box);
+  gtk_widget_show_all(box);
+  if (config.visible) gtk_widget_show(window);
+  webkit_web_view_load_uri(view, bridge::app_url(config.url).c_str());
+  return g_app->handle->add(config.label, std::make_unique<AppWindow>(GTK_WINDOW(window), view));
+}
+
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer) {
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, g_app->context->product_name.c_str());
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(+[](WebKitAutomationSession*, gpointer) -> WebKitWebView* {
+                     return g_app->main_window->web_view();
+                   }),
+                   nullptr);
+}
+
+// The setup hook: stores APP_HANDLE; the deep-link registration and the splash are set up here
+// once they exist. With no splash, "main" stays hidden until the page reports ready.
+void app_setup() { command::app_handle_cell().fill(g_app->handle); }
+
+[[noreturn]] void fatal(std::string_view what) {
+  std::fprintf(stderr, "benthorix: %.*s\n", static_cast<int>(what.size()), what.data());
+  std::fflush(stderr);
+  std::exit(1);
+}
+
+// Builds the context on a thread of its own with an 8 MiB stack and waits for it.
+config::AppContext build_context_on_thread() {
+  struct Job {
+    std::optional<std::expected<config::AppContext, std::string>> result;
+  } job;
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, kContextStackBytes);
+  pthread_t thread;
+  const int created = pthread_create(
+      &thread, &attributes,
+      [](void* data) -> void* {
+        auto* job = static_cast<Job*>(data);
+        job->result = config::generate_context(config::runtime_settings(std::getenv), assets::embedded_assets());
+        return nullptr;
+      },
+      &job);
+  pthread_attr_destroy(&attributes);
+  if (created != 0) fatal(fmt::format("unable to create thread with 8MiB stack: {}", std::strerror(created)));
+  pthread_setname_np(thread, "bx-context");
+  pthread_join(thread, nullptr);
+  if (!job.result || !*job.result) {
+    std::fprintf(stderr, "benthorix: failed to create the generated application context: %s\n",
+                 job.result ? job.result->error().c_str() : "no result");
+    std::fflush(stderr);
+    std::exit(101);
+  }
+  return std::move(**job.result);
+}
+
+void run(Application& app) {
+  // 1. The builder: a fresh invoke key and the bootstrap script.
+  auto key = bridge::InvokeKey::draw();
+  if (!key) fatal(key.error());
+  app.key = std::move(*key);
+  app.bootstrap = bridge::bootstrap_script(app.key);
+  // 2. The plugins, in this order.
+  app.plugins.register_plugin(std::make_unique<plugins::PluginSlot>("single_instance"));
+  app.plugins.register_plugin(std::make_unique<plugins::PluginSlot>("deep_link"));
+  app.plugins.register_plugin(std::make_unique<plugins::LogPlugin>(std::string(config::kProductName), std::getenv));
+  app.plugins.register_plugin(std::make_unique<plugins::OpenerPlugin>());
+  app.plugins.register_plugin(std::make_unique<plugins::DialogPlugin>());
+  app.plugins.register_plugin(std::make_unique<plugins::PluginSlot>("ble"));
+  app.plugins.register_plugin(std::make_unique<plugins::OsInfoPlugin>());
+  app.plugins.register_plugin(std::make_unique<plugins::PluginSlot>("updater"));
+  app.plugins.register_plugin(std::make_unique<plugins::PluginSlot>("process"));
+  // 3. Managed state.
+  app.state.manage(std::make_shared<help::HelpContext>());
+  // 4. Hooks: menu builder, menu events, setup, then the command dispatcher.
+  app.hooks.menu_builder = [] { return static_cast<GtkWidget*>(nullptr); };
+  app.hooks.on_menu_event = [](std::string_view) {};
+  app.hooks.setup = app_setup;
+  command::register_host_commands(app.dispatcher);
+  // 5. The application context.
+  app.context = build_context_on_thread();
+  // 6. Build the application: the toolkit, the plugins in order, the web context, the windows.
+  if (!gtk_init_check(nullptr, nullptr)) fatal("error while running the application: cannot open the display");
+  if (auto done = app.plugins.setup_all(app.plugin_host); !done) {
+    fatal(fmt::format("error while running the application: {}", done.error()));
+  }
+  log::log_info(kTarget, fmt::format("[app] {} {} starting", app.context->product_name, app.context->version));
+  app.web_context = webkit_web_context_new();
+  webkit_web_context_register_uri_scheme(app.web_context, std::string(bridge::kAppScheme).c_str(), serve_asset,
+                                         nullptr, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(app.web_context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, std::string(bridge::kAppScheme).c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, std::string(bridge::kAppScheme).c_str());
+  if (app.automation) {
+    webkit_web_context_set_automation_allowed(app.web_context, TRUE);
+    g_signal_connect(app.web_context, "automation-started", G_CALLBACK(on_automation_started), nullptr);
+  }
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  const auto add_script = [content](const std::string& source) {
+    WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+  };
+  add_script(app.bootstrap);
+  for (const auto& script : app.plugin_host.page_scripts) add_script(script);
+  g_signal_connect(content, ("script-message-with-reply-received::" + std::string(bridge::kMessageHandler)).c_str(),
+                   G_CALLBACK(on_page_call), nullptr);
+  webkit_user_content_manager_register_script_message_handler_with_reply(
+      content, std::string(bridge::kMessageHandler).c_str(), nullptr);
+  // 7. The loop starts: the configured windows, then the setup hook once.
+  for (const auto& window : app.context->windows) {
+    AppWindow* created = create_window(window, content);
+    if (window.label == "main") {
+      app.main_window = created;
+      g_signal_connect(created->gtk_window(), "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+    }
+  }
+  if (app.main_window == nullptr) fatal("error while running the application: the configuration has no main window");
+  app.hooks.setup();
+  gtk_main();
+}
+
+}  // namespace
+
+int main_entry(std::span<char*> args) {
+  static Application app;
+  g_app = &app;
+  for (char* arg : args.subspan(args.empty() ? 0 : 1)) {
+    if (std::string_view(arg) == "--automation") app.automation = true;
+  }
+  run(app);
+  return 0;
+}
+
+}  // namespace benthorix::shell::app

@@ -1,0 +1,193 @@
+// End-to-end tests of the desktop application: the real binary under Xvfb, driven through
+// WebKitWebDriver. BENTHORIX_DESKTOP_BIN names the binary, BENTHORIX_E2E_OUT the folder for the
+// screenshot.
+import assert from "node:assert/strict";
+import { spawn } from "node:child_process";
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync, existsSync } from "node:fs";
+import { createServer } from "node:http";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { after, before, describe, it } from "node:test";
+
+const binary = process.env.BENTHORIX_DESKTOP_BIN;
+const outDir = process.env.BENTHORIX_E2E_OUT ?? tmpdir();
+const refusedKey = "call refused: the call does not carry this start's invoke key";
+const stateHome = mkdtempSync(join(tmpdir(), "benthorix-e2e-"));
+const logFile = join(stateHome, "benthorix", "logs", "Benthorix.log");
+
+// Polls `probe` until it returns a value other than undefined, or fails after `limitMs`.
+async function waitFor(what, probe, limitMs = 20000) {
+  const deadline = Date.now() + limitMs;
+  let last;
+  for (;;) {
+    try {
+      const value = await probe();
+      if (value !== undefined) return value;
+    } catch (error) {
+      last = error;
+    }
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}${last ? `: ${last}` : ""}`);
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+}
+
+function freePort() {
+  return new Promise((resolve) => {
+    const server = createServer();
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+function logText() {
+  return existsSync(logFile) ? readFileSync(logFile, "utf8") : "";
+}
+
+describe("desktop application", { timeout: 90000 }, () => {
+  let driver;
+  let driverUrl;
+  let session;
+  let foreign;
+  let foreignOrigin;
+
+  async function webdriver(method, path, body) {
+    const response = await fetch(`${driverUrl}${path}`, {
+      method,
+      headers: { "Content-Type": "application/json" },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    const json = await response.json();
+    if (!response.ok) throw new Error(`${method} ${path}: ${JSON.stringify(json.value)}`);
+    return json.value;
+  }
+
+  // Runs an asynchronous script in the page; the script calls `done(value)`.
+  function inPage(script, args = []) {
+    return webdriver("POST", `/session/${session}/execute/async`, {
+      script: `const done = arguments[arguments.length - 1]; ${script}`,
+      args,
+    });
+  }
+
+  before(async () => {
+    assert.ok(binary, "BENTHORIX_DESKTOP_BIN names the desktop binary");
+    // Another origin: a page that tries the bridge from an iframe inside the application.
+    foreign = createServer((request, response) => {
+      response.writeHead(200, { "Content-Type": "text/html" });
+      response.end(`<!doctype html><script>
+        const report = (result) => parent.postMessage(result, "*");
+        const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.benthorixInvoke;
+        let fromParent;
+        try { fromParent = typeof parent.__BENTHORIX_IPC__; } catch (error) { fromParent = "blocked"; }
+        if (!handler) {
+          report({ handler: false, fromParent });
+        } else {
+          handler.postMessage({ key: "guess", cmd: "close_splashscreen", args: {} }).then(
+            (value) => report({ handler: true, fromParent, accepted: true, value }),
+            (error) => report({ handler: true, fromParent, accepted: false, error: String(error && error.message || error) }));
+        }
+      </script>`);
+    });
+    await new Promise((resolve) => foreign.listen(0, "127.0.0.1", resolve));
+    foreignOrigin = `http://127.0.0.1:${foreign.address().port}`;
+
+    const port = await freePort();
+    driverUrl = `http://127.0.0.1:${port}`;
+    driver = spawn("WebKitWebDriver", [`--port=${port}`], {
+      env: { ...process.env, XDG_STATE_HOME: stateHome },
+      stdio: ["ignore", "inherit", "inherit"],
+    });
+    await waitFor("WebKitWebDriver", async () => ((await webdriver("GET", "/status")).ready ? true : undefined));
+    const created = await webdriver("POST", "/session", {
+      capabilities: {
+        alwaysMatch: { "webkitgtk:browserOptions": { binary, args: ["--automation"] } },
+      },
+    });
+    session = created.sessionId;
+  });
+
+  after(async () => {
+    if (session) await webdriver("DELETE", `/session/${session}`).catch(() => {});
+    driver?.kill();
+    foreign?.close();
+    rmSync(stateHome, { recursive: true, force: true });
+  });
+
+  it("serves its own page, which reports ready and reveals the main window", async () => {
+    const url = await webdriver("GET", `/session/${session}/url`);
+    assert.equal(url, "benthorix-app://localhost/index.html");
+    await waitFor("the page to report ready", async () =>
+      (await inPage("done(document.documentElement.dataset.ready === 'true' || undefined)")) ?? undefined,
+    );
+    await waitFor("the main window to be shown", async () =>
+      (await inPage("done(document.visibilityState === 'visible' || undefined)")) ?? undefined,
+    );
+    assert.equal(await inPage("done(window.__BENTHORIX_OS__.osType)"), "linux");
+  });
+
+  it("answers a command through the bridge with its JSON", async () => {
+    const answer = await inPage(
+      "window.__BENTHORIX_IPC__.invoke('close_splashscreen', {}).then((value) => done({ ok: true, value }), (error) => done({ ok: false, error: String(error) }))",
+    );
+    assert.deepEqual(answer, { ok: true, value: null });
+  });
+
+  it("refuses an unknown command, a wrong key and a call from another origin", async () => {
+    const unknown = await inPage(
+      "window.__BENTHORIX_IPC__.invoke('Close_splashscreen').then(() => done('accepted'), (error) => done(String(error)))",
+    );
+    assert.equal(unknown, "Command Close_splashscreen not found");
+
+    const wrongKey = await inPage(
+      "window.webkit.messageHandlers.benthorixInvoke.postMessage({ key: '0'.repeat(64), cmd: 'close_splashscreen', args: {} }).then(() => done('accepted'), (error) => done(String(error && error.message || error)))",
+    );
+    assert.equal(wrongKey, refusedKey);
+
+    const fromFrame = await inPage(
+      `window.addEventListener("message", (event) => { if (event.origin === arguments[0]) done(event.data); });
+       const frame = document.createElement("iframe");
+       frame.src = arguments[0] + "/frame.html";
+       document.body.appendChild(frame);`,
+      [foreignOrigin],
+    );
+    assert.notEqual(fromFrame.fromParent, "object", "the other origin cannot reach the page's bridge");
+    if (fromFrame.handler) {
+      assert.equal(fromFrame.accepted, false);
+      assert.equal(fromFrame.error, refusedKey);
+    }
+  });
+
+  it("sends a navigation to another origin to the system browser", async () => {
+    await inPage("window.location.href = arguments[0] + '/elsewhere.html'; done(true);", [foreignOrigin]);
+    await waitFor("the opener's log line", () =>
+      logText().includes(`[opener] opening ${foreignOrigin}/elsewhere.html in the system browser`) ? true : undefined,
+    );
+    assert.equal(await webdriver("GET", `/session/${session}/url`), "benthorix-app://localhost/index.html");
+  });
+
+  it("logs in the line format and saves a screenshot", async () => {
+    assert.match(logText(), /^\[\d{4}-\d{2}-\d{2}\]\[\d{2}:\d{2}:\d{2}\]\[benthorix_lib\]\[INFO\] \[app\] Benthorix /m);
+    assert.doesNotMatch(logText(), /[0-9a-f]{64}/, "the invoke key is never logged");
+    const png = Buffer.from(await webdriver("GET", `/session/${session}/screenshot`), "base64");
+    assert.equal(png.subarray(1, 4).toString(), "PNG");
+    mkdirSync(outDir, { recursive: true });
+    writeFileSync(join(outDir, "desktop-main.png"), png);
+  });
+});
+
+describe("start-up failure", () => {
+  it("exits 101 with one line on standard error when the context cannot be built", async () => {
+    const child = spawn(binary, [], {
+      env: { ...process.env, BENTHORIX_UPDATE_ENDPOINT: "http://plain.test/feed", XDG_STATE_HOME: stateHome },
+      stdio: ["ignore", "pipe", "pipe"],
+    });
+    let stderr = "";
+    child.stderr.on("data", (chunk) => (stderr += chunk));
+    const code = await new Promise((resolve) => child.on("exit", resolve));
+    assert.equal(code, 101);
+    assert.equal(stderr.trimEnd().split("\n").length, 1);
+    assert.match(stderr, /failed to create the generated application context/);
+  });
+});
