@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "engine/core/water.hpp"
+#include "engine/plan/plan_issue.hpp"
 
 namespace benthorix::engine::core {
 
@@ -107,6 +108,48 @@ std::optional<tools::GasMix> find_safe_switch_gas(double from_o2_percent, double
     }
   }
   return best;
+}
+
+void check_gas_switch_icd(std::vector<plan::PlanWarning>& warnings, const input::PlanConfig& config,
+                          std::string_view context, double from_fo2, double from_fhe, double to_fo2, double to_fhe,
+                          double depth_m, std::optional<double> ceiling_m, double runtime_min) {
+  const input::IcdCheckConfig rules = config.icd_config.value_or(input::default_icd_check_config());
+  const IcdSwitchInput gas_switch{
+      .from_gas = {from_fo2 * 100.0, from_fhe * 100.0},
+      .to_gas = {to_fo2 * 100.0, to_fhe * 100.0},
+      .depth_m = depth_m,
+      .ceiling_m = ceiling_m,
+  };
+  const IcdSwitchResult result = check_icd_switch(gas_switch, rules);
+  if (result.safe) return;
+  const std::string from_label = gas::gas_label(from_fo2, from_fhe);
+  const std::string to_label = gas::gas_label(to_fo2, to_fhe);
+  for (const IcdViolation& violation : result.violations) {
+    plan::issue::IsobaricCounterDiffusion issue{
+        .switch_kind = std::string(context),
+        .from_label = from_label,
+        .to_label = to_label,
+        .depth_m = depth_m,
+        .finding = icd_violation_detail(violation),
+        .time_min = runtime_min,
+    };
+    plan::push_plan_warning(warnings, plan::report_issue(std::move(issue), plan::PrimaryScope{}));
+  }
+}
+
+bool icd_checks_apply(const input::PlanConfig& config, std::span<const gas::ResolvedGas> gases,
+                      double deepest_level_m) {
+  const bool has_helium =
+      std::any_of(gases.begin(), gases.end(), [](const gas::ResolvedGas& gas) { return gas.fhe > 0.0; });
+  if (!has_helium) return false;
+  const double min_depth_m = config.icd_config ? config.icd_config->min_depth_m : input::kDefaultIcdMinDepthM;
+  if (!(std::isfinite(min_depth_m) && min_depth_m > 0.0)) return true;
+  return deepest_level_m >= min_depth_m;
+}
+
+std::optional<double> icd_switch_ceiling(std::optional<double> ceiling_depth_m) {
+  if (ceiling_depth_m && *ceiling_depth_m > 0.1) return ceiling_depth_m;
+  return std::nullopt;
 }
 
 double icd_ambient_pressure_bar(double depth_m) { return kIcdSurfaceBar + kIcdBarPerMetre * depth_m; }

@@ -1,11 +1,16 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
+#include "engine/gas/resolved_gas.hpp"
 #include "engine/input/icd_check_config.hpp"
+#include "engine/input/plan_config.hpp"
+#include "engine/plan/plan_warning.hpp"
 #include "engine/tools/gas_mix.hpp"
 
 namespace benthorix::engine::core {
@@ -85,5 +90,22 @@ IcdSwitchResult check_icd_switch(const IcdSwitchInput& gas_switch, const input::
 std::optional<tools::GasMix> find_safe_switch_gas(double from_o2_percent, double from_he_percent, double depth_m,
                                                   std::optional<double> ceiling_m,
                                                   const input::IcdCheckConfig& rules);
+
+// The planners' check at a gas switch: runs the plan's rule set (the default one when it has none)
+// on the switch between two gases given as fractions and appends one primary
+// isobaricCounterDiffusion warning per broken rule, in rule order. `context` names the switch
+// ("gas switch", "handoff switch", "bailout switch").
+void check_gas_switch_icd(std::vector<plan::PlanWarning>& warnings, const input::PlanConfig& config,
+                          std::string_view context, double from_fo2, double from_fhe, double to_fo2, double to_fhe,
+                          double depth_m, std::optional<double> ceiling_m, double runtime_min);
+
+// Whether a plan's switches get counter-diffusion checks: some gas holds helium and the deepest
+// level reaches the rule set's minimum depth (80 m without a rule set; any depth when that minimum
+// is 0, negative or not finite).
+bool icd_checks_apply(const input::PlanConfig& config, std::span<const gas::ResolvedGas> gases,
+                      double deepest_level_m);
+
+// The ceiling a planner passes at a switch: the model's ceiling depth when deeper than 0.1 m.
+std::optional<double> icd_switch_ceiling(std::optional<double> ceiling_depth_m);
 
 }  // namespace benthorix::engine::core

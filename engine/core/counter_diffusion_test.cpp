@@ -1,7 +1,11 @@
 #include "engine/core/counter_diffusion.hpp"
 
+#include "engine/plan/plan_issue.hpp"
+
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <iterator>
 #include <type_traits>
 #include <vector>
 
@@ -160,6 +164,98 @@ TEST(CounterDiffusion, SafeGasSearch) {
       EXPECT_TRUE(check_icd_switch(IcdSwitchInput{c.from, *found, c.depth_m, c.ceiling_m}, c.rules).safe);
     }
   }
+}
+
+TEST(CounterDiffusion, PlannedSwitchGivesOneWarningPerViolation) {
+  const input::PlanConfig config;  // no rule set: the defaults
+  std::vector<plan::PlanWarning> warnings;
+  check_gas_switch_icd(warnings, config, "gas switch", 0.18, 0.45, 0.21, 0.0, 21.0, std::nullopt, 37.5);
+  const char* details[] = {
+      "nitrogen jumps 42% in one breath, past the 20% you allow",
+      "helium drops 45% in one breath, past the 15% you allow",
+      "nitrogen pressure rises 1.31 bar, past the 0.50 bar you allow",
+      "helium pressure falls 1.41 bar, past the 0.50 bar you allow",
+      "narcotic depth shifts 16 m, from 4 m to 21 m",
+  };
+  ASSERT_EQ(warnings.size(), std::size(details));
+  for (std::size_t i = 0; i < warnings.size(); ++i) {
+    SCOPED_TRACE(i);
+    const plan::PlanWarning expected = plan::report_issue(
+        plan::issue::IsobaricCounterDiffusion{.switch_kind = "gas switch",
+                                              .from_label = "18/45",
+                                              .to_label = "air",
+                                              .depth_m = 21.0,
+                                              .finding = details[i],
+                                              .time_min = 37.5},
+        plan::PrimaryScope{});
+    EXPECT_EQ(warnings[i], expected);
+    EXPECT_EQ(warnings[i].code, plan::WarningCode::IsobaricCounterDiffusion);
+    EXPECT_EQ(warnings[i].severity, plan::WarningSeverity::Error);
+    EXPECT_EQ(warnings[i].time_min, 37.5);
+  }
+  EXPECT_EQ(warnings[0].message,
+            "Counterdiffusion risk on the gas switch from 18/45 to Air at 21 m: nitrogen jumps 42% in one breath, past "
+            "the 20% you allow");
+}
+
+TEST(CounterDiffusion, PlannedSwitchUsesThePlanRules) {
+  input::PlanConfig config;
+  config.icd_config = input::IcdCheckConfig{};
+  config.icd_config->check_ceiling_switch = true;
+  config.icd_config->check_pphe_decrease = true;
+  config.icd_config->max_pphe_decrease = 0.5;
+  std::vector<plan::PlanWarning> warnings{plan::PlanWarning{}};
+  check_gas_switch_icd(warnings, config, "bailout switch", 0.18, 0.45, 0.5, 0.0, 21.0, 21.0, 50.0);
+  ASSERT_EQ(warnings.size(), 3u);  // appended after what was there
+  EXPECT_EQ(warnings[1].message,
+            "Counterdiffusion risk on the bailout switch from 18/45 to 50% at 21 m: helium pressure falls 1.41 bar, past "
+            "the 0.50 bar you allow");
+  EXPECT_EQ(warnings[2].message,
+            "Counterdiffusion risk on the bailout switch from 18/45 to 50% at 21 m: it happens on the 21 m deco "
+            "ceiling");
+  std::vector<plan::PlanWarning> none;
+  check_gas_switch_icd(none, config, "gas switch", 0.21, 0.0, 0.5, 0.0, 21.0, std::nullopt, 50.0);
+  EXPECT_TRUE(none.empty());
+}
+
+TEST(CounterDiffusion, GatingRule) {
+  gas::ResolvedGas trimix;
+  trimix.fo2 = 0.18;
+  trimix.fhe = 0.45;
+  gas::ResolvedGas nitrox;
+  nitrox.fo2 = 0.32;
+  const std::vector<gas::ResolvedGas> with_helium{nitrox, trimix};
+  const std::vector<gas::ResolvedGas> without_helium{nitrox};
+  struct Case {
+    const char* name;
+    std::optional<double> min_depth_m;  // nullopt: no rule set
+    bool helium;
+    double deepest_m;
+    bool applies;
+  };
+  const Case cases[] = {
+      {"default 80 m reached", std::nullopt, true, 80.0, true},
+      {"default 80 m not reached", std::nullopt, true, 79.9, false},
+      {"no helium, no checks", std::nullopt, false, 120.0, false},
+      {"own minimum reached", 40.0, true, 45.0, true},
+      {"own minimum not reached", 40.0, true, 39.0, false},
+      {"minimum 0: any depth", 0.0, true, 10.0, true},
+      {"negative minimum: any depth", -5.0, true, 10.0, true},
+      {"NaN minimum: any depth", std::nan(""), true, 10.0, true},
+      {"NaN minimum still needs helium", std::nan(""), false, 10.0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    input::PlanConfig config;
+    if (c.min_depth_m) {
+      config.icd_config = input::default_icd_check_config();
+      config.icd_config->min_depth_m = *c.min_depth_m;
+    }
+    EXPECT_EQ(icd_checks_apply(config, c.helium ? with_helium : without_helium, c.deepest_m), c.applies);
+  }
+  EXPECT_EQ(icd_switch_ceiling(std::nullopt), std::nullopt);
+  EXPECT_EQ(icd_switch_ceiling(0.1), std::nullopt);
+  EXPECT_EQ(icd_switch_ceiling(0.11), 0.11);
 }
 
 }  // namespace
