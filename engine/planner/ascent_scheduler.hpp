@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "engine/core/counter_diffusion.hpp"
 #include "engine/core/gas_choice.hpp"
 #include "engine/core/gas_properties.hpp"
 #include "engine/core/inspired_pressures.hpp"
@@ -256,12 +257,9 @@ class AscentRun {
   }
 
   void check_switch_icd(const gas::ResolvedGas& from, const gas::ResolvedGas& to, double depth, double ceiling) {
-    // The counter-diffusion check of the switch joins here once the engine core offers it.
     if (!a_.check_switches) return;
-    (void)from;
-    (void)to;
-    (void)depth;
-    (void)ceiling;
+    core::check_gas_switch_icd(a_.warnings, a_.config, "gas switch", from.fo2, from.fhe, to.fo2, to.fhe, depth,
+                               ceiling > 0.1 ? std::optional<double>(ceiling) : std::nullopt, a_.runtime_min);
   }
 
   // ---- the steps -------------------------------------------------------------------------

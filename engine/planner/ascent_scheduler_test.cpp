@@ -621,5 +621,26 @@ TEST(AscentScheduler, BreaksOnTheLoopAtTheBreakSetpoint) {
   EXPECT_NEAR(*ascent.rows[3].ppo2, 1.3, 1e-12);
 }
 
+
+TEST(AscentScheduler, ChecksGasSwitchesForCounterDiffusionWhenAsked) {
+  for (const bool check : {false, true}) {
+    Ascent ascent;
+    ascent.depth_m = 27.0;
+    const gas::ResolvedGas trimix = make_gas(0.18, 0.45, GasUseType::BottomGas, 1.4);
+    ascent.gases = {trimix, kEan50};
+    ascent.current = trimix;
+    ascent.check_switches = check;
+    input::IcdCheckConfig rules;
+    rules.check_he_fraction_decrease = true;
+    rules.max_he_fraction_decrease = 10.0;
+    rules.min_depth_m = 0.0;
+    ascent.config.icd_config = rules;
+    ascent.run_debt(0.0);
+    std::size_t found = 0;
+    for (const auto& warning : ascent.warnings) found += warning.code == plan::WarningCode::IsobaricCounterDiffusion;
+    EXPECT_EQ(found, check ? 1u : 0u) << check;
+  }
+}
+
 }  // namespace
 }  // namespace benthorix::engine::planner
