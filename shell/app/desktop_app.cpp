@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <gtk/gtk.h>
 #include <pthread.h>
+#include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
@@ -27,6 +28,7 @@
 #include "shell/help/help_context.hpp"
 #include "shell/log/logger.hpp"
 #include "shell/plugins/host_plugins.hpp"
+#include "shell/plugins/startup_plugins.hpp"
 
 namespace benthorix::shell::app {
 
@@ -179,7 +181,12 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer) {
   GBytes* bytes = g_bytes_new(served->bytes.data(), size);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
-  webkit_uri_scheme_response_set_content_type(response, std::string(served->mime_type).c_str());
+  const std::string mime_type(served->mime_type);
+  webkit_uri_scheme_response_set_content_type(response, mime_type.c_str());
+  // The page's own requests (fetch) see the type only as a header.
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_replace(headers, "Content-Type", mime_type.c_str());
+  webkit_uri_scheme_response_set_http_headers(response, headers);
   webkit_uri_scheme_response_set_status(response, 200, nullptr);
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
@@ -204,10 +211,12 @@ class ScriptReplyResolver final : public Resolver {
     WebKitScriptMessageReply* reply = webkit_script_message_reply_ref(reply_);
     JSCContext* js = JSC_CONTEXT(g_object_ref(js_));
     post_to_main_thread([reply, js, answer = std::move(answer)] {
-      if (answer.is_ok) {
-        JSCValue* value = jsc_value_new_from_json(js, answer.payload.c_str());
+      JSCValue* value = answer.is_ok ? jsc_value_new_from_json(js, answer.payload.c_str()) : nullptr;
+      if (value != nullptr) {
         webkit_script_message_reply_return_value(reply, value);
         g_object_unref(value);
+      } else if (answer.is_ok) {
+        webkit_script_message_reply_return_error_message(reply, "the command's answer is not JSON");
       } else {
         webkit_script_message_reply_return_error_message(reply, answer.payload.c_str());
       }
@@ -238,8 +247,9 @@ gboolean on_page_call(WebKitUserContentManager*, JSCValue* value, WebKitScriptMe
     std::optional<CommandAnswer> answer;
     if (config::is_permitted("main", call->name)) answer = g_app->plugins.call(call->name, call->args);
     if (!answer) answer = CommandAnswer::failure(fmt::format("{} not allowed", call->name));
-    if (answer->is_ok) {
-      JSCValue* result = jsc_value_new_from_json(jsc_value_get_context(value), answer->payload.c_str());
+    JSCValue* result =
+        answer->is_ok ? jsc_value_new_from_json(jsc_value_get_context(value), answer->payload.c_str()) : nullptr;
+    if (result != nullptr) {
       webkit_script_message_reply_return_value(reply, result);
       g_object_unref(result);
     } else {
@@ -381,15 +391,7 @@ void run(Application& app) {
   app.key = std::move(*key);
   app.bootstrap = bridge::bootstrap_script(app.key);
   // 2. The plugins, in this order.
-  app.plugins.register_plugin(std::make_unique<plugins::PluginSlot>("single_instance"));
-  app.plugins.register_plugin(std::make_unique<plugins::PluginSlot>("deep_link"));
-  app.plugins.register_plugin(std::make_unique<plugins::LogPlugin>(std::string(config::kProductName), std::getenv));
-  app.plugins.register_plugin(std::make_unique<plugins::OpenerPlugin>());
-  app.plugins.register_plugin(std::make_unique<plugins::DialogPlugin>());
-  app.plugins.register_plugin(std::make_unique<plugins::PluginSlot>("ble"));
-  app.plugins.register_plugin(std::make_unique<plugins::OsInfoPlugin>());
-  app.plugins.register_plugin(std::make_unique<plugins::PluginSlot>("updater"));
-  app.plugins.register_plugin(std::make_unique<plugins::PluginSlot>("process"));
+  plugins::register_startup_plugins(app.plugins, std::string(config::kProductName), std::getenv);
   // 3. Managed state.
   app.state.manage(std::make_shared<help::HelpContext>());
   // 4. Hooks: menu builder, menu events, setup, then the command dispatcher.

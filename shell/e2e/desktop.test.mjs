@@ -127,6 +127,30 @@ describe("desktop application", { timeout: 90000 }, () => {
     assert.equal(await inPage("done(window.__BENTHORIX_OS__.osType)"), "linux");
   });
 
+  it("serves embedded assets with their MIME types and refuses missing ones", async () => {
+    const served = await inPage(`Promise.all([
+        fetch("/benthorix.svg").then((r) => r.headers.get("Content-Type")),
+        fetch("/").then((r) => r.text()).then((t) => t.includes("<title>Benthorix</title>")),
+        fetch("/splashscreen.html").then((r) => r.text()).then((t) => t.includes("__benthorixExit")),
+        fetch("/no-such-file.js").then(() => "served", () => "refused"),
+      ]).then(done, (error) => done(String(error)))`);
+    assert.deepEqual(served, ["image/svg+xml", true, true, "refused"]);
+  });
+
+  it("serves permitted plugin calls and refuses the others", async () => {
+    const answers = await inPage(`const ipc = window.__BENTHORIX_IPC__;
+      const settle = (p) => p.then((value) => ({ value }), (error) => ({ error: String(error) }));
+      Promise.all([
+        settle(ipc.invoke("os.os_type")),
+        settle(ipc.invoke("log.write", { level: "warn", message: "[e2e] from the page" })),
+        settle(ipc.invoke("process.exit", { code: 3 })),
+      ]).then(done)`);
+    assert.deepEqual(answers, [{ value: "linux" }, { value: null }, { error: "process.exit not allowed" }]);
+    await waitFor("the page's log record", () =>
+      /\[benthorix_lib::webview\]\[WARN\] \[e2e\] from the page/.test(logText()) ? true : undefined,
+    );
+  });
+
   it("answers a command through the bridge with its JSON", async () => {
     const answer = await inPage(
       "window.__BENTHORIX_IPC__.invoke('close_splashscreen', {}).then((value) => done({ ok: true, value }), (error) => done({ ok: false, error: String(error) }))",

@@ -91,3 +91,18 @@ TEST(Opener, HandsWebMailAndPhoneAddressesToTheSystem) {
 
 }  // namespace
 }  // namespace benthorix::shell::plugins
+
+#include "shell/plugins/startup_plugins.hpp"
+
+namespace benthorix::shell::plugins {
+namespace {
+
+TEST(StartupPlugins, RegistersTheNinePluginsInStartupOrder) {
+  PluginRegistry registry;
+  register_startup_plugins(registry, "Benthorix", [](const char*) -> const char* { return nullptr; });
+  EXPECT_EQ(registry.kinds(), (std::vector<std::string_view>{"single_instance", "deep_link", "log", "opener", "dialog",
+                                                             "ble", "os", "updater", "process"}));
+}
+
+}  // namespace
+}  // namespace benthorix::shell::plugins
