@@ -4,8 +4,10 @@
 #include "engine/core/json_writer.hpp"
 #include "engine/input/icd_check_config.hpp"
 #include "engine/input/value_readers.hpp"
+#include "engine/plan/plan_dive.hpp"
 #include "engine/tools/gas_mix.hpp"
 #include "shell/command_args.hpp"
+#include "shell/runtime.hpp"
 
 namespace benthorix::shell {
 namespace {
@@ -40,11 +42,24 @@ CommandAnswer icd_find_safe_switch_gas(const Invocation& call) {
   return CommandAnswer::ok(engine::core::write_json(answer));
 }
 
+// Plans on the blocking pool, so no worker thread is held for the length of a plan.
+asio::awaitable<CommandAnswer> plan_dive(const Invocation& call) {
+  auto value = input::read_plan_input_arg(call.command, call.body);
+  if (!value) co_return CommandAnswer::failure(value.error());
+  auto plan = engine::plan::read_plan_dive_input(*value);
+  if (!plan) co_return CommandAnswer::failure(plan.error());
+  auto outcome = co_await AsyncRuntime::shared().run_blocking(
+      [plan = std::move(*plan)]() mutable { return engine::plan::plan_dive_blocking_task(std::move(plan)); });
+  if (!outcome) co_return CommandAnswer::failure(outcome.error());
+  co_return CommandAnswer::ok(engine::plan::plan_answer_text(std::move(*outcome)));
+}
+
 }  // namespace
 
 void register_headless_commands(Dispatcher& dispatcher) {
   dispatcher.add_sync("set_status_bar_hidden", set_status_bar_hidden);
   dispatcher.add_sync("icd_find_safe_switch_gas", icd_find_safe_switch_gas);
+  dispatcher.add_async("plan_dive", plan_dive);
 }
 
 }  // namespace benthorix::shell

@@ -1,0 +1,43 @@
+// plan_dive end to end: JSON arguments in, the answer text out, as the command runs it.
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+#include "engine/input/json_text.hpp"
+#include "engine/input/plan_input.hpp"
+#include "engine/plan/plan_dive.hpp"
+
+namespace {
+
+std::string read_plan(const char* name) {
+  std::ifstream file(std::string(BENTHORIX_SOURCE_DIR) + "/bench/plans/" + name);
+  if (!file) throw std::runtime_error(std::string("missing bench plan ") + name);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+void plan_dive_end_to_end(benchmark::State& state, const char* name) {
+  namespace plan = benthorix::engine::plan;
+  namespace input = benthorix::engine::input;
+  const std::string text = read_plan(name);
+  for (auto _ : state) {
+    auto arguments = input::parse_json_text(text);
+    auto value = input::read_plan_input_arg("plan_dive", input::CommandArguments(std::move(*arguments)));
+    auto read = plan::read_plan_dive_input(*value);
+    if (!read) {
+      state.SkipWithError(read.error().c_str());
+      return;
+    }
+    benchmark::DoNotOptimize(plan::plan_answer_text(plan::plan_dive_blocking_task(std::move(*read))));
+  }
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(plan_dive_end_to_end, air_45m_25min_gf30_85, "air_45m_25min.json");
+BENCHMARK_CAPTURE(plan_dive_end_to_end, trimix_60m_20min_gf30_80, "trimix_60m_20min.json");
+BENCHMARK_CAPTURE(plan_dive_end_to_end, ccr_80m_25min_sp13, "ccr_80m_25min.json");
