@@ -20,15 +20,16 @@ expect "wrapped argument error" 1 "" \
 expect "unknown command" 1 "" "Command Plan_dive not found" bash -c "echo '{}' | '$cli' Plan_dive"
 expect "text error has a position" 1 "" "unexpected end of input at line 1 column 11" \
   bash -c "printf '{\"hidden\": ' | '$cli' set_status_bar_hidden"
-plan='{"input": {"levels": [{"depthM": 400, "bottomTimeMin": 10}], "gases": [{"o2Percent": 21, "hePercent": 0}],
-  "config": {"algorithm": "Buhlmann", "gfLow": 0.3, "gfHigh": 0.85, "ccrMode": false, "ccrSetpoints": [],
-             "waterType": "Salt", "altitudeM": 0}}}'
-out=$(echo "$plan" | "$cli" plan_dive); rc=$?
-if [[ $rc != 0 || "$out" != *'"reason":"InvalidRequest"'* || "$out" != *'"depthM":null'* || "$out" == *' '* ]]; then
+config='"config": {"algorithm": "Buhlmann", "gfLow": 0.3, "gfHigh": 0.85, "ccrMode": false, "ccrSetpoints": [],
+  "waterType": "Salt", "altitudeM": 0}'
+gases='"gases": [{"o2Percent": 21, "hePercent": 0, "useType": "BottomGas"}]'
+out=$(echo "{\"input\": {\"levels\": [{\"depthM\": 400, \"bottomTimeMin\": 10}], $gases, $config}}" | "$cli" plan_dive); rc=$?
+if [[ $rc != 0 || "$out" != *'"reason":"InvalidRequest"'* || "$out" != *'"depthM":null'* || "$out" != '{"steps":[],"summary":{'* ]]; then
   echo "FAIL 400 m plan: rc=$rc out=[${out:0:300}]"; fail=1
 fi
+plan_text="{\"input\": {\"levels\": [{\"depthM\": \"deep\", \"bottomTimeMin\": 10}], $gases, $config}}"
 expect "text depth is a reader error" 1 "" 'invalid type: string "deep", expected f64' \
-  bash -c "echo '{\"input\": {\"levels\": [{\"depthM\": \"deep\", \"bottomTimeMin\": 10}], \"gases\": [], \"config\": {}}}' | '$cli' plan_dive"
+  bash -c "echo '$plan_text' | '$cli' plan_dive"
 args=$(mktemp); echo '{"hidden": false}' > "$args"
 expect "arguments from a file" 0 "null" "" "$cli" set_status_bar_hidden "$args"
 rm -f "$args"
