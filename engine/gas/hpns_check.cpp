@@ -1,0 +1,46 @@
+#include "engine/gas/hpns_check.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <utility>
+
+#include "engine/gas/issue_warnings.hpp"
+#include "engine/gas/plan_gas_match.hpp"
+#include "engine/gas/segment_span.hpp"
+
+namespace benthorix::engine::gas {
+
+namespace {
+
+constexpr double kHpnsDepthM = 150.0;
+constexpr double kPassedDepthM = 150.000001;
+
+}  // namespace
+
+std::vector<plan::PlanWarning> check_hpns(std::span<const input::PlannedGas> planned,
+                                          std::span<const core::RuntimeRow> rows, bool is_loop_failure,
+                                          double failure_time_min) {
+  const std::vector<LabelledGas> gases = label_plan_gases(planned);
+  std::vector<std::pair<std::string, bool>> reported;  // label, circuit
+  std::vector<plan::PlanIssue> issues;
+  for (const SegmentSpan& span : segment_spans(rows)) {
+    if (is_skipped_after_loop_failure(span, is_loop_failure, failure_time_min)) continue;
+    const std::pair<std::string, bool> key{span.label, span.is_closed_circuit};
+    if (std::ranges::find(reported, key) != reported.end()) continue;
+    if (is_helium_free(gases, span.label)) continue;
+    double time_min = 0.0;
+    if (std::isfinite(span.start_depth_m) && span.start_depth_m > kPassedDepthM) {
+      time_min = span.start_time_min;
+    } else if (std::isfinite(span.end_depth_m) && span.end_depth_m > kPassedDepthM) {
+      time_min = crossing_time(span, span.start_depth_m, span.end_depth_m, kPassedDepthM);
+    } else {
+      continue;
+    }
+    reported.push_back(key);
+    issues.emplace_back(plan::issue::HpnsRisk{.depth_m = kHpnsDepthM, .gas_label = span.label, .time_min = time_min});
+  }
+  return issues_to_warnings(std::move(issues));
+}
+
+}  // namespace benthorix::engine::gas

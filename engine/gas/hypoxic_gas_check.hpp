@@ -1,0 +1,18 @@
+#pragma once
+
+#include <span>
+#include <vector>
+
+#include "engine/core/runtime_row.hpp"
+#include "engine/input/plan_input.hpp"
+#include "engine/plan/plan_warning.hpp"
+
+namespace benthorix::engine::gas {
+
+// One ppo2BelowHypoxicFloor warning per gas label whose ppO2 falls below min(0.2095 × surface
+// pressure, 0.16) bar somewhere on the runtime, timed where it first does. A descent is judged at
+// its shallow end. Never fails.
+std::vector<plan::PlanWarning> check_hypoxic_gases(const input::PlanInput& plan,
+                                                   std::span<const core::RuntimeRow> rows);
+
+}  // namespace benthorix::engine::gas

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <span>
+#include <vector>
+
+#include "engine/core/runtime_row.hpp"
+#include "engine/input/plan_input.hpp"
+#include "engine/plan/plan_warning.hpp"
+
+namespace benthorix::engine::gas {
+
+// Moves each timed ppo2BottomExceeded (limit: the plan's bottom ppO2 as configured) and
+// ppo2AbsoluteExceeded (1.6 bar) warning back to the moment the runtime first passed its limit,
+// never past an earlier level and never later. Other warnings and other fields stay as they are.
+void place_ppo2_warnings(const input::PlanInput& plan, std::span<const core::RuntimeRow> rows,
+                         std::vector<plan::PlanWarning>& warnings);
+
+}  // namespace benthorix::engine::gas
