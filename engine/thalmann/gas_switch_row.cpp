@@ -1,22 +1,13 @@
 #include "engine/thalmann/gas_switch_row.hpp"
 
 #include <cmath>
-#include <optional>
 
 #include "engine/core/invariant_reasons.hpp"
 #include "engine/core/quantity.hpp"
+#include "engine/core/runtime_helpers.hpp"
 
 namespace benthorix::engine::thalmann {
 namespace {
-
-// Setpoint loops leave the row without a loop mode.
-std::optional<core::LoopModeKind> row_loop_mode(const input::LoopMode& loop_mode) {
-  switch (loop_mode.value.index()) {
-    case 1: return core::LoopModeKind::Manual;
-    case 2: return core::LoopModeKind::SemiClosed;
-    default: return std::nullopt;
-  }
-}
 
 double row_ambient_bar(double depth_m, double surface_bar, double bar_per_metre) {
   const double depth = std::isfinite(depth_m) && depth_m >= 0.0 ? depth_m : 0.0;
@@ -49,7 +40,7 @@ void append_segment(std::vector<core::RuntimeRow>& rows, const ThalmannModel& mo
   row.cns_percent = cns_percent;
   row.otu = otu;
   row.step_type = core::StepType::GasSwitch;
-  row.loop_mode = row_loop_mode(loop_mode);
+  row.loop_mode = core::row_loop_mode(loop_mode);
   if (include_tissues) {
     // The model reports against the clamped surface pressure; the ambient pressure is the row's own.
     row.tissues = model.tissue_report(tissues, row_ambient_bar(depth_m, surface_bar, bar_per_metre), surface_bar);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/invariant.hpp"
+#include "engine/core/runtime_helpers.hpp"
 
 namespace benthorix::engine::thalmann {
 namespace {
@@ -135,6 +136,22 @@ TEST(ThalmannGasSwitchRow, LoopModeOfThePlan) {
     std::vector<RuntimeRow> rows;
     append_segment(rows, kModel, kLoaded, c.loop_mode, false, 1.01325, kSalt, 0.0, 0.0, 1.0, 5.0, nullptr);
     EXPECT_EQ(rows[0].loop_mode, c.expected);
+  }
+}
+
+// For valid pressures the row is the one every planner's row helper builds with the set's model.
+TEST(ThalmannGasSwitchRow, MatchesThePlannersRowHelperForValidPressures) {
+  const gas::ResolvedGas trimix = mix(0.18, 0.45);
+  const input::LoopMode manual{input::LoopMode::Manual{}};
+  for (const gas::ResolvedGas* gas : {static_cast<const gas::ResolvedGas*>(nullptr), &trimix}) {
+    for (double surface : {1.01325, 1.3, 0.7}) {
+      std::vector<RuntimeRow> ours{previous_row()};
+      std::vector<RuntimeRow> shared{previous_row()};
+      append_segment(ours, kModel, kLoaded, manual, true, surface, kSalt, 3.0, 4.0, 12.0, 33.0, gas);
+      core::append_segment(shared, kModel, ThalmannModelState{kLoaded, {}}, manual, true, surface, kSalt, 3.0, 4.0,
+                           12.0, 33.0, gas);
+      EXPECT_EQ(ours, shared) << surface;
+    }
   }
 }
 
