@@ -70,10 +70,10 @@ std::optional<std::size_t> level_loop_ends_after(const ScenarioSpec& spec);
 // The level from which a failed loop applies: set only for StartOfLevel.
 std::optional<std::size_t> failure_applies_from(const ScenarioSpec& spec);
 
-// The open-circuit bailout of the spec, or null for a loop failure.
+// The open-circuit bailout of the scenario, or null for a loop failure.
 const OpenCircuitBailout* bailout_of(const ScenarioSpec& spec);
 
-// The loop failure of the spec, or null for an open-circuit bailout.
+// The loop failure of the scenario, or null for an open-circuit bailout.
 const LoopFailure* loop_failure_of(const ScenarioSpec& spec);
 
 }  // namespace benthorix::engine::gas

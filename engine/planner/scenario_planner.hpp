@@ -522,7 +522,7 @@ class ScenarioPlanner {
     return true;
   }
 
-  // Ascent on the failed loop, handing off to open circuit when the spec says so; false when the
+  // Ascent on the failed loop, handing off to open circuit when the scenario asks for it; false when the
   // hand-off keeps no gas.
   bool fly_failed_loop() {
     loop_failure_ending_ = true;
@@ -668,7 +668,7 @@ class ScenarioPlanner {
 }  // namespace detail
 
 // Plans one dive, or one bailout or loop-failure variant of it (`spec`), with `model` from the
-// `start` state: descent, levels, the ending the spec asks for and the final ascent. Never fails:
+// `start` state: descent, levels, the ending the scenario asks for and the final ascent. Never fails:
 // a dive that cannot be planned comes back without steps, carrying its UnresolvableReason.
 template <DecoModel Model>
 ScenarioRun<typename Model::Tissues> plan_scenario(const Model& model, const input::PlanInput& input,
