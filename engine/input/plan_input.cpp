@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/input/command_argument.hpp"
 #include "engine/input/record_reader.hpp"
 #include "engine/input/value_readers.hpp"
 
@@ -48,18 +49,11 @@ ReadResult<PrecedingDive> read_preceding_dive(const nlohmann::json& value) {
 
 std::expected<nlohmann::json, std::string> read_plan_input_arg(std::string_view command,
                                                                const CommandArguments& arguments) {
-  const auto reject = [&](std::string reason) {
-    return std::unexpected(fmt::format("invalid args `{}` for command `{}`: {}", kInputKey, command, reason));
-  };
-  const auto* object = std::get_if<nlohmann::json>(&arguments);
-  if (object == nullptr) {
-    return reject(fmt::format("command {} expected a value for key {} but the IPC call used a bytes payload",
-                              command, kInputKey));
+  auto value = command_argument(command, arguments, kInputKey, true);
+  if (!value) {
+    return std::unexpected(fmt::format("invalid args `{}` for command `{}`: {}", kInputKey, command, value.error()));
   }
-  if (object->is_object()) {
-    if (const auto found = object->find(kInputKey); found != object->end()) return *found;
-  }
-  return reject(fmt::format("command {} missing required key {}", command, kInputKey));
+  return **value;
 }
 
 ReadResult<PlanInput> deserialize_plan_input(const nlohmann::json& value) {
