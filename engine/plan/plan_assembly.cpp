@@ -129,6 +129,10 @@ void assemble_main_plan(const input::PlanInput& plan, PlanOutcome& outcome, std:
 
   if (services.check_gas_sufficiency) append(outcome.warnings, services.check_gas_sufficiency(outcome, !config.ccr_mode));
 
+  finish_plan_rows(outcome);
+}
+
+void finish_plan_rows(PlanOutcome& outcome) {
   for (auto& row : outcome.steps) {
     row.limit_used_percent = controlling_limit_percent(row);
     row.ceiling_m = round_depth_up(row.ceiling_m);

@@ -22,6 +22,10 @@ void assemble_main_plan(const input::PlanInput& plan, PlanOutcome& outcome, std:
 // A reported depth rounded up to 0.1 m: at most 1e-6 m gives 0, else ceil(10 v − 1e-9) / 10.
 double round_depth_up(double depth_m);
 
+// The figures of the finished rows: each row's limitUsedPercent from its controlling compartment,
+// and depths and ceilings, the summary's maximum and first-stop depth rounded up to 0.1 m.
+void finish_plan_rows(PlanOutcome& outcome);
+
 // gfPercent of the row's first controlling compartment when positive and finite, else nullopt.
 std::optional<double> controlling_limit_percent(const core::RuntimeRow& row);
 

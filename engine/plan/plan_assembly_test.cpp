@@ -95,12 +95,35 @@ TEST(NeverBreathedDecoGases, OnlyOpenCircuitPlansWithStops) {
   EXPECT_TRUE(closed.warnings.empty());
 }
 
+TEST(FinishPlanRows, RoundsDepthsAndTakesTheControllingCompartment) {
+  PlanOutcome outcome;
+  core::RuntimeRow row;
+  row.depth_m = 20.01;
+  row.ceiling_m = 0.0000005;
+  row.tissues = std::vector<planner::CompartmentReport>{{.gf_percent = 40.0}, {.gf_percent = 55.0, .is_controlling = true}};
+  core::RuntimeRow negative = row;
+  negative.depth_m = 20.0;
+  negative.tissues = std::vector<planner::CompartmentReport>{{.gf_percent = -10.0, .is_controlling = true}};
+  outcome.steps = {row, negative};
+  outcome.summary.max_depth_m = 20.01;
+  outcome.summary.first_stop_depth_m = 9.05;
+  finish_plan_rows(outcome);
+  EXPECT_EQ(outcome.steps[0].depth_m, 20.1);
+  EXPECT_EQ(outcome.steps[0].ceiling_m, 0.0);
+  EXPECT_EQ(outcome.steps[0].limit_used_percent, 55.0);
+  EXPECT_EQ(outcome.steps[1].depth_m, 20.0);
+  EXPECT_FALSE(outcome.steps[1].limit_used_percent);
+  EXPECT_EQ(outcome.summary.max_depth_m, 20.1);
+  EXPECT_EQ(outcome.summary.first_stop_depth_m, 9.1);
+}
+
 TEST(RoundDepthUp, TenthsUpward) {
   struct Case {
     double depth_m;
     double rounded_m;
   };
-  const Case cases[] = {{3.0 + 1e-10, 3.0}, {3.01, 3.1}, {5e-7, 0.0}, {1e-6, 0.0}, {-0.0, 0.0}, {0.11, 0.2}, {45.0, 45.0}};
+  const Case cases[] = {{3.0 + 1e-10, 3.0}, {3.01, 3.1}, {5e-7, 0.0}, {1e-6, 0.0}, {-0.0, 0.0}, {0.11, 0.2},
+                        {45.0, 45.0}, {20.0, 20.0},      {20.01, 20.1}, {-3.0, 0.0}, {9.05, 9.1},  {0.1, 0.1}};
   for (const Case& c : cases) EXPECT_EQ(round_depth_up(c.depth_m), c.rounded_m) << c.depth_m;
 }
 

@@ -30,6 +30,10 @@ struct PlanServices {
   std::function<std::vector<PlanWarning>(const PlanOutcome&, bool is_open_circuit)> check_gas_sufficiency{};
 };
 
+// The after-schedule checks of a main plan, in their order: hypoxia, narcotic depth, density,
+// HPNS, the ppO2-limit placement and the scrubber warnings.
+void check_main_schedule(const input::PlanInput& plan, PlanOutcome& outcome);
+
 // What this build plans with.
 const PlanServices& default_plan_services();
 

@@ -1,28 +1,29 @@
 #include "engine/planner/plan_with_model.hpp"
 
-#include <algorithm>
-#include <cmath>
+#include <iterator>
+
+#include "engine/gas/gas_density_check.hpp"
+#include "engine/gas/hpns_check.hpp"
+#include "engine/gas/hypoxic_gas_check.hpp"
+#include "engine/gas/narcotic_depth_check.hpp"
+#include "engine/gas/ppo2_warning_placement.hpp"
 
 namespace benthorix::engine::planner {
 
-void finish_scenario_rows(plan::PlanOutcome& outcome) {
-  for (core::RuntimeRow& row : outcome.steps) {
-    row.limit_used_percent.reset();
-    if (row.tissues) {
-      const auto controlling = std::ranges::find_if(*row.tissues, [](const CompartmentReport& c) {
-        return c.is_controlling;
-      });
-      if (controlling != row.tissues->end() && std::isfinite(controlling->gf_percent) && controlling->gf_percent > 0.0) {
-        row.limit_used_percent = controlling->gf_percent;
-      }
-    }
-    row.ceiling_m = round_depth_up_to_tenth(row.ceiling_m);
-    row.depth_m = round_depth_up_to_tenth(row.depth_m);
-  }
-  outcome.summary.max_depth_m = round_depth_up_to_tenth(outcome.summary.max_depth_m);
-  if (outcome.summary.first_stop_depth_m) {
-    outcome.summary.first_stop_depth_m = round_depth_up_to_tenth(*outcome.summary.first_stop_depth_m);
-  }
+void check_scenario_schedule(const input::PlanInput& input, plan::PlanOutcome& outcome,
+                             const gas::ScenarioSpec& spec, const ScenarioFigures& figures) {
+  const bool is_loop_failure = gas::bailout_of(spec) == nullptr;
+  const double start_min = figures.scenario_start_min;
+  const auto& steps = outcome.steps;
+  auto& warnings = outcome.warnings;
+  const auto append = [&warnings](std::vector<plan::PlanWarning> more) {
+    warnings.insert(warnings.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+  };
+  append(gas::check_hypoxic_gases(input, steps));
+  append(gas::check_narcotic_depth(input.gases, steps, is_loop_failure, start_min));
+  append(gas::check_gas_density(input, steps, is_loop_failure, start_min));
+  append(gas::check_hpns(input.gases, steps, is_loop_failure, start_min));
+  gas::place_ppo2_warnings(input, steps, warnings);
 }
 
 }  // namespace benthorix::engine::planner

@@ -12,6 +12,7 @@
 #include "engine/gas/scenario_spec.hpp"
 #include "engine/input/plan_input.hpp"
 #include "engine/plan/ndl_levels.hpp"
+#include "engine/plan/plan_assembly.hpp"
 #include "engine/plan/plan_outcome.hpp"
 #include "engine/plan/plan_services.hpp"
 #include "engine/planner/deco_model.hpp"
@@ -57,9 +58,10 @@ plan::SeriesDiveRow planned_dive_row(const input::PlanInput& input, const Series
   return row;
 }
 
-// The figures a re-plan reports on its rows: the controlling compartment's gradient-factor use,
-// and depths and ceilings rounded up to 0.1 m, as are the summary's depths.
-void finish_scenario_rows(plan::PlanOutcome& outcome);
+// The checks a re-plan's schedule gets: hypoxia, narcotic depth, density and HPNS (a loop
+// failure leaves out the loop rows after the scenario start), then the ppO2-limit placement.
+void check_scenario_schedule(const input::PlanInput& input, plan::PlanOutcome& outcome,
+                             const gas::ScenarioSpec& spec, const ScenarioFigures& figures);
 
 // Plans one whole dive with `model`: resolves its no-decompression levels, replays the preceding
 // dives of the series, plans the dive with the safety-stop rule and fills `outcome.series`.
@@ -102,13 +104,12 @@ ModelPlan plan_with_model(const Model& model, const input::PlanInput& input,
     if (gas::bailout_of(*spec) && !outcome.summary.unresolvable && services.ccr_gas_budget) {
       gas::budget_at_bailout_point(*planned, outcome, result.figures.bailout_at_min, services.ccr_gas_budget);
     }
-    // The re-plan's own checks after the schedule (hypoxia, narcotic depth, density, HPNS with the
-    // loop-failure cut, and the ppO2 placement) join here once the gas checks are offered.
+    if (!outcome.summary.unresolvable) check_scenario_schedule(*planned, outcome, *spec, result.figures);
     if (services.check_gas_sufficiency) {
       const auto verdicts = services.check_gas_sufficiency(outcome, true);
       outcome.warnings.insert(outcome.warnings.end(), verdicts.begin(), verdicts.end());
     }
-    finish_scenario_rows(outcome);
+    plan::finish_plan_rows(outcome);
   }
   if (resolution_reason) core::clear_schedule(outcome, std::move(*resolution_reason));
   if (!resolution_warnings.empty()) {

@@ -156,7 +156,7 @@ TEST(PlanWithModel, ReplansRoundTheirDepthsAndReportTheLimitUsed) {
   EXPECT_EQ(replan.outcome.summary.max_depth_m, 20.1);
   bool any_limit = false;
   for (const auto& row : replan.outcome.steps) {
-    EXPECT_EQ(row.depth_m, round_depth_up_to_tenth(row.depth_m));
+    EXPECT_EQ(row.depth_m, plan::round_depth_up(row.depth_m));
     if (row.limit_used_percent) {
       any_limit = true;
       EXPECT_GT(*row.limit_used_percent, 0.0);
@@ -165,26 +165,31 @@ TEST(PlanWithModel, ReplansRoundTheirDepthsAndReportTheLimitUsed) {
   EXPECT_TRUE(any_limit);
 }
 
-TEST(FinishScenarioRows, RoundsDepthsAndTakesTheControllingCompartment) {
-  plan::PlanOutcome outcome;
-  RuntimeRow row;
-  row.depth_m = 20.01;
-  row.ceiling_m = 0.0000005;
-  row.tissues = std::vector<CompartmentReport>{{.gf_percent = 40.0}, {.gf_percent = 55.0, .is_controlling = true}};
-  RuntimeRow negative = row;
-  negative.depth_m = 20.0;
-  negative.tissues = std::vector<CompartmentReport>{{.gf_percent = -10.0, .is_controlling = true}};
-  outcome.steps = {row, negative};
-  outcome.summary.max_depth_m = 20.01;
-  outcome.summary.first_stop_depth_m = 9.05;
-  finish_scenario_rows(outcome);
-  EXPECT_EQ(outcome.steps[0].depth_m, 20.1);
-  EXPECT_EQ(outcome.steps[0].ceiling_m, 0.0);
-  EXPECT_EQ(outcome.steps[0].limit_used_percent, 55.0);
-  EXPECT_EQ(outcome.steps[1].depth_m, 20.0);
-  EXPECT_FALSE(outcome.steps[1].limit_used_percent);
-  EXPECT_EQ(outcome.summary.max_depth_m, 20.1);
-  EXPECT_EQ(outcome.summary.first_stop_depth_m, 9.1);
+
+TEST(PlanWithModel, ReplansRunTheScheduleChecksThenTheVerdicts) {
+  input::PlanInput input = air_dive(60.0, 10.0);
+  input.gases[0].tank_size_l = 3.0;
+  input.gases[0].working_pressure_bar = 200.0;
+  const auto has = [](const plan::PlanOutcome& outcome, WarningCode code) {
+    return std::ranges::any_of(outcome.warnings, [code](const plan::PlanWarning& w) { return w.code == code; });
+  };
+  // A main plan gets these in the plan assembly, not here.
+  const ModelPlan main_plan = plan_with_model(buhlmann::Zhl16c{}, input);
+  EXPECT_FALSE(has(main_plan.outcome, WarningCode::HeliumFreeGasTooDeep));
+  EXPECT_FALSE(has(main_plan.outcome, WarningCode::GasShort));
+
+  const ModelPlan replan =
+      plan_with_model(buhlmann::Zhl16c{}, input, gas::ScenarioSpec{gas::EndOfBottom{}, gas::OpenCircuitBailout{{0}}});
+  ASSERT_FALSE(replan.outcome.summary.unresolvable);
+  const auto& warnings = replan.outcome.warnings;
+  const auto at = [&](WarningCode code) {
+    return std::ranges::find_if(warnings, [code](const plan::PlanWarning& w) { return w.code == code; }) -
+           warnings.begin();
+  };
+  ASSERT_TRUE(has(replan.outcome, WarningCode::HeliumFreeGasTooDeep));
+  ASSERT_TRUE(has(replan.outcome, WarningCode::GasDensityAboveLimit));
+  EXPECT_LT(at(WarningCode::HeliumFreeGasTooDeep), at(WarningCode::GasDensityAboveLimit));
+  EXPECT_EQ(warnings.back().code, WarningCode::GasShort);
 }
 
 }  // namespace

@@ -16,8 +16,4 @@ struct ScenarioFigures {
   bool operator==(const ScenarioFigures&) const = default;
 };
 
-// A reported depth rounded up to the next 0.1 m: 0 at or below 1e-6 m, else ceil(10·v − 1e-9)/10,
-// so 20.0 stays 20.0 and 20.01 becomes 20.1.
-double round_depth_up_to_tenth(double depth_m);
-
 }  // namespace benthorix::engine::planner

@@ -35,6 +35,7 @@
 #include "engine/planner/ascent_scheduler.hpp"
 #include "engine/planner/ascent_settings.hpp"
 #include "engine/planner/deco_model.hpp"
+#include "engine/plan/plan_assembly.hpp"
 #include "engine/planner/scenario_figures.hpp"
 #include "engine/planner/segment_pressures.hpp"
 #include "engine/planner/surface_pressure.hpp"
@@ -500,7 +501,7 @@ class ScenarioPlanner {
       core::append_segment(rows_, model_, state_, config_.loop_mode, config_.include_tissues, surface_bar_, bpm_,
                            state_.oxygen.cns_percent, state_.oxygen.otu, runtime_, depth_, nullptr);
       ascend(config_, gases_, reach, false, current_gas_, std::nullopt);
-      loop_assumed_to_m_ = round_depth_up_to_tenth(depth_);
+      loop_assumed_to_m_ = plan::round_depth_up(depth_);
       const gas::ResolvedGas& first =
           core::deco_gas_for_switch(bailout.gases, depth_, surface_bar_, bpm_, settings_.max_ppo2_deco_bar, nullptr);
       core::append_segment(rows_, model_, state_, bailout.config.loop_mode, bailout.config.include_tissues,
@@ -584,10 +585,10 @@ class ScenarioPlanner {
     fill_gas_tables(summary);
     result.figures.loop_assumed_to_m = loop_assumed_to_m_;
     result.figures.bailout_at_min = bailout_at_min_;
-    result.figures.bailout_depth_m = round_depth_up_to_tenth(bailout_depth_m_);
+    result.figures.bailout_depth_m = plan::round_depth_up(bailout_depth_m_);
     result.figures.scenario_start_min = scenario_start_ ? scenario_start_->first : bailout_at_min_;
     result.figures.scenario_start_depth_m =
-        round_depth_up_to_tenth(scenario_start_ ? scenario_start_->second : bailout_depth_m_);
+        plan::round_depth_up(scenario_start_ ? scenario_start_->second : bailout_depth_m_);
     result.figures.cns_percent = state_.oxygen.cns_percent;
     result.figures.otu = state_.oxygen.otu;
     result.outcome.steps = std::move(rows_);
