@@ -25,32 +25,13 @@
 #include "engine/plan/plan_warning.hpp"
 #include "engine/plan/unresolvable_reason.hpp"
 #include "engine/planner/air_break_clock.hpp"
+#include "engine/planner/ascent_hooks.hpp"
 #include "engine/planner/ascent_settings.hpp"
 #include "engine/planner/deco_model.hpp"
 #include "engine/planner/gradient_factor.hpp"
 #include "engine/planner/stop_grid.hpp"
 
 namespace benthorix::engine::planner {
-
-// Where models differ in what the scheduler does around them. A model states its own by a
-// `static constexpr AscentHooks kAscentHooks`; models without one get these defaults.
-struct AscentHooks {
-  // On open circuit, air breaks without a break gas are refused (warning and no breaks) rather
-  // than kept as a mere cutting of stop rows breathed on the stop gas.
-  bool oc_air_breaks_need_break_gas = true;
-  // A stop row breathed on the break gas describes the break gas in its gas detail, rather than
-  // the stop's breathed gas.
-  bool break_rows_detail_break_gas = true;
-};
-
-template <class Model>
-constexpr AscentHooks ascent_hooks_of() {
-  if constexpr (requires { Model::kAscentHooks; }) {
-    return Model::kAscentHooks;
-  } else {
-    return AscentHooks{};
-  }
-}
 
 // An ascent gives up after this many passes (stop slices, safety stop and legs each count one).
 inline constexpr std::uint32_t kAscentPassLimit = 50000;

@@ -1,5 +1,10 @@
 #include "engine/thalmann/model.hpp"
 
+#include <cmath>
+#include <limits>
+
+#include "engine/core/invariant_reasons.hpp"
+#include "engine/core/quantity.hpp"
 #include "engine/planner/surface_pressure.hpp"
 #include "engine/thalmann/ceiling.hpp"
 #include "engine/thalmann/kernel.hpp"
@@ -9,6 +14,22 @@
 namespace benthorix::engine::thalmann {
 
 using planner::model_surface_pressure;
+
+namespace {
+
+// The raw ceiling passes over a NaN tension and falls back to P_ref for an infinite one, so such a
+// state would plan as if it had no ceiling. The kernel keeps finite tensions finite: refuse it here.
+void require_finite_tensions(const ThalmannTissues& tissues) {
+  for (const std::vector<double>* list : {&tissues.n2, &tissues.he}) {
+    for (const double tension : *list) {
+      if (!std::isfinite(tension)) {
+        (void)core::DepthMeters::invariant(std::numeric_limits<double>::infinity(), core::reason::kDepthKernel);
+      }
+    }
+  }
+}
+
+}  // namespace
 
 ThalmannTissues ThalmannModel::initial_state(double surface_bar) const {
   return thalmann::initial_state(rows_.size(), model_surface_pressure(surface_bar));
@@ -31,11 +52,13 @@ void ThalmannModel::integrate_segment(ThalmannTissues& tissues, double time_min,
 }
 
 double ThalmannModel::ceiling_pressure(const ThalmannTissues& tissues, double /*gf*/, double surface_bar) const {
+  require_finite_tensions(tissues);
   return thalmann::ceiling_pressure(rows_, tissues, model_surface_pressure(surface_bar));
 }
 
 std::optional<double> ThalmannModel::ceiling_depth(const ThalmannTissues& tissues, double /*gf*/,
                                                    double surface_bar, double bar_per_metre) const {
+  require_finite_tensions(tissues);
   return thalmann::ceiling_depth(rows_, tissues, model_surface_pressure(surface_bar), surface_bar, bar_per_metre);
 }
 

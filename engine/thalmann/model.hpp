@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/input/plan_enumerations.hpp"
+#include "engine/planner/ascent_hooks.hpp"
 #include "engine/planner/compartment_report.hpp"
 #include "engine/planner/deco_model.hpp"
 #include "engine/planner/segment_pressures.hpp"
@@ -22,6 +23,11 @@ class ThalmannModel {
  public:
   using Tissues = ThalmannTissues;
 
+  // Open-circuit air breaks without a break gas still cut the stops into rows, and a break row's
+  // gas detail keeps the fractions of the stop's own gas.
+  static constexpr planner::AscentHooks kAscentHooks{.oc_air_breaks_need_break_gas = false,
+                                                     .break_rows_detail_break_gas = false};
+
   constexpr explicit ThalmannModel(input::ThalmannVariant variant)
       : variant_(variant), rows_(parameter_set(variant).compartments), rates_(rates_for(variant)) {}
 
@@ -37,9 +43,11 @@ class ThalmannModel {
   // Mid-point sub-steps of `step` along a linear change from `start` to `end`.
   void integrate_segment(ThalmannTissues& tissues, double time_min, const planner::SegmentPressures& start,
                          const planner::SegmentPressures& end) const;
-  // Tolerated ambient pressure (bar), never below P_ref.
+  // Tolerated ambient pressure (bar), never below P_ref. A tension that is not finite has no
+  // finite ceiling and throws InvariantViolation rather than reading as no ceiling.
   double ceiling_pressure(const ThalmannTissues& tissues, double gf, double surface_bar) const;
-  // Ceiling depth below surface_bar, none within 1e-6 bar of P_ref.
+  // Ceiling depth below surface_bar, none within 1e-6 bar of P_ref. Throws InvariantViolation for
+  // a tension that is not finite, as ceiling_pressure does.
   std::optional<double> ceiling_depth(const ThalmannTissues& tissues, double gf, double surface_bar,
                                       double bar_per_metre) const;
   std::vector<planner::CompartmentReport> tissue_report(const ThalmannTissues& tissues, double ambient_bar,
