@@ -24,11 +24,16 @@
 #include "shell/command/managed_state.hpp"
 #include "shell/config/app_context.hpp"
 #include "shell/config/permissions.hpp"
+#include "shell/deep_link.hpp"
+#include "shell/deep_link_registration.hpp"
 #include "shell/dispatcher.hpp"
 #include "shell/help/help_context.hpp"
 #include "shell/log/logger.hpp"
 #include "shell/plugins/host_plugins.hpp"
 #include "shell/plugins/startup_plugins.hpp"
+#include "shell/save_file.hpp"
+#include "shell/save_file_gtk_dialog.hpp"
+#include "shell/single_instance_handover.hpp"
 
 namespace benthorix::shell::app {
 
@@ -54,6 +59,10 @@ class AppWindow final : public command::WindowHandle {
 
   std::expected<bool, std::string> is_minimized() override {
     return on_main_thread<bool>([this]() -> std::expected<bool, std::string> { return iconified_; });
+  }
+  std::expected<bool, std::string> is_visible() override {
+    return on_main_thread<bool>(
+        [this]() -> std::expected<bool, std::string> { return gtk_widget_get_visible(GTK_WIDGET(window_)) != FALSE; });
   }
   std::expected<void, std::string> unminimize() override {
     return run([this] { gtk_window_deiconify(window_); });
@@ -106,6 +115,12 @@ class DesktopAppHandle final : public command::AppHandle {
     const std::lock_guard lock(mutex_);
     return (windows_[std::move(label)] = std::move(window)).get();
   }
+  // Dispatches the event in every window's page.
+  void send_event(std::string_view event, const nlohmann::json& payload) {
+    const std::string script = event_script(event, payload);
+    const std::lock_guard lock(mutex_);
+    for (auto& [label, window] : windows_) (void)window->evaluate_script(script);
+  }
 
  private:
   std::mutex mutex_;
@@ -144,6 +159,8 @@ struct Application {
   Dispatcher dispatcher;
   std::optional<config::AppContext> context;
   bool automation = false;
+  std::vector<std::string> args;
+  DeepLinkPlugin* deep_links = nullptr;
   std::shared_ptr<DesktopAppHandle> handle = std::make_shared<DesktopAppHandle>();
   WebKitWebContext* web_context = nullptr;
   AppWindow* main_window = nullptr;
@@ -346,7 +363,40 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 
 // The setup hook: stores APP_HANDLE; the deep-link registration and the splash are set up here
 // once they exist. With no splash, "main" stays hidden until the page reports ready.
-void app_setup() { command::app_handle_cell().fill(g_app->handle); }
+void app_setup() {
+  command::app_handle_cell().fill(g_app->handle);
+  std::error_code unknown;
+  register_deep_link_schemes({g_app->context->identifier, g_app->context->product_name,
+                              std::filesystem::read_symlink("/proc/self/exe", unknown)},
+                             g_app->context->deep_link_schemes(), std::getenv);
+}
+
+// The first two plugins: single instance, whose later launches reach the main thread, and deep links.
+plugins::HostBuiltPlugins instance_plugins(Application& app) {
+  auto deep_link = std::make_unique<DeepLinkPlugin>(
+      app.args, [&app] { return app.context->deep_link_schemes(); },
+      [&app](std::string_view event, const nlohmann::json& payload) { app.handle->send_event(event, payload); });
+  app.deep_links = deep_link.get();
+  std::error_code unknown;
+  auto single_instance = std::make_unique<SingleInstancePlugin>(SingleInstancePlugin::Settings{
+      .identifier = [&app] { return app.context->identifier; },
+      .getenv = std::getenv,
+      .own_launch = {app.args, std::filesystem::current_path(unknown).string()},
+      .on_second_instance =
+          [&app](LaunchRequest launch) {
+            (void)on_main_thread<std::monostate>([&app, &launch]() -> std::expected<std::monostate, std::string> {
+              handle_second_instance(app.handle.get(), app.deep_links, std::move(launch.args), std::move(launch.cwd));
+              return std::monostate{};
+            });
+          },
+      .exit =
+          [](int code) {
+            std::fflush(stdout);
+            std::exit(code);
+          },
+  });
+  return {std::move(single_instance), std::move(deep_link)};
+}
 
 [[noreturn]] void fatal(std::string_view what) {
   std::fprintf(stderr, "benthorix: %.*s\n", static_cast<int>(what.size()), what.data());
@@ -391,7 +441,8 @@ void run(Application& app) {
   app.key = std::move(*key);
   app.bootstrap = bridge::bootstrap_script(app.key);
   // 2. The plugins, in this order.
-  plugins::register_startup_plugins(app.plugins, std::string(config::kProductName), std::getenv);
+  plugins::register_startup_plugins(app.plugins, std::string(config::kProductName), std::getenv,
+                                    instance_plugins(app));
   // 3. Managed state.
   app.state.manage(std::make_shared<help::HelpContext>());
   // 4. Hooks: menu builder, menu events, setup, then the command dispatcher.
@@ -399,13 +450,15 @@ void run(Application& app) {
   app.hooks.on_menu_event = [](std::string_view) {};
   app.hooks.setup = app_setup;
   command::register_host_commands(app.dispatcher);
+  register_save_file_commands(app.dispatcher, std::make_shared<GtkSaveDialog>());
   // 5. The application context.
   app.context = build_context_on_thread();
-  // 6. Build the application: the toolkit, the plugins in order, the web context, the windows.
-  if (!gtk_init_check(nullptr, nullptr)) fatal("error while running the application: cannot open the display");
+  // 6. Build the application: the plugins in order (a later launch ends in the first, needing no
+  // display), the toolkit, the web context, the windows.
   if (auto done = app.plugins.setup_all(app.plugin_host); !done) {
     fatal(fmt::format("error while running the application: {}", done.error()));
   }
+  if (!gtk_init_check(nullptr, nullptr)) fatal("error while running the application: cannot open the display");
   log::log_info(kTarget, fmt::format("[app] {} {} starting", app.context->product_name, app.context->version));
   app.web_context = webkit_web_context_new();
   webkit_web_context_register_uri_scheme(app.web_context, std::string(bridge::kAppScheme).c_str(), serve_asset,
@@ -451,6 +504,7 @@ int main_entry(std::span<char*> args) {
   for (char* arg : args.subspan(args.empty() ? 0 : 1)) {
     if (std::string_view(arg) == "--automation") app.automation = true;
   }
+  for (char* arg : args) app.args.emplace_back(arg);
   run(app);
   return 0;
 }

@@ -12,6 +12,7 @@ class WindowHandle {
  public:
   virtual ~WindowHandle() = default;
   virtual std::expected<bool, std::string> is_minimized() = 0;
+  virtual std::expected<bool, std::string> is_visible() = 0;
   virtual std::expected<void, std::string> unminimize() = 0;
   virtual std::expected<void, std::string> show() = 0;
   virtual std::expected<void, std::string> set_focus() = 0;

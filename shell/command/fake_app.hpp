@@ -14,11 +14,16 @@ class FakeWindow final : public WindowHandle {
  public:
   std::vector<std::string> calls;
   bool minimized = false;
+  bool visible = true;
   std::map<std::string, std::string> failures;  // call name -> error text
 
   std::expected<bool, std::string> is_minimized() override {
     if (auto e = record("is_minimized")) return std::unexpected(*e);
     return minimized;
+  }
+  std::expected<bool, std::string> is_visible() override {
+    if (auto e = record("is_visible")) return std::unexpected(*e);
+    return visible;
   }
   std::expected<void, std::string> unminimize() override { return result("unminimize"); }
   std::expected<void, std::string> show() override { return result("show"); }

@@ -3,7 +3,7 @@
 // screenshot.
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync, existsSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync, existsSync } from "node:fs";
 import { createServer } from "node:http";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -14,6 +14,17 @@ const outDir = process.env.BENTHORIX_E2E_OUT ?? tmpdir();
 const refusedKey = "call refused: the call does not carry this start's invoke key";
 const stateHome = mkdtempSync(join(tmpdir(), "benthorix-e2e-"));
 const logFile = join(stateHome, "benthorix", "logs", "Benthorix.log");
+// Every per-user folder of the application lies in the temporary folder, so a test run neither
+// meets another run's instance nor touches the user's desktop entries.
+const runtimeDir = join(stateHome, "run");
+mkdirSync(runtimeDir, { mode: 0o700 });
+const appEnv = {
+  ...process.env,
+  XDG_STATE_HOME: stateHome,
+  XDG_RUNTIME_DIR: runtimeDir,
+  XDG_DATA_HOME: join(stateHome, "data"),
+  XDG_CONFIG_HOME: join(stateHome, "config"),
+};
 
 // Polls `probe` until it returns a value other than undefined, or fails after `limitMs`.
 async function waitFor(what, probe, limitMs = 20000) {
@@ -96,7 +107,7 @@ describe("desktop application", { timeout: 90000 }, () => {
     const port = await freePort();
     driverUrl = `http://127.0.0.1:${port}`;
     driver = spawn("WebKitWebDriver", [`--port=${port}`], {
-      env: { ...process.env, XDG_STATE_HOME: stateHome },
+      env: appEnv,
       stdio: ["ignore", "inherit", "inherit"],
     });
     await waitFor("WebKitWebDriver", async () => ((await webdriver("GET", "/status")).ready ? true : undefined));
@@ -191,6 +202,34 @@ describe("desktop application", { timeout: 90000 }, () => {
     assert.equal(await webdriver("GET", `/session/${session}/url`), "benthorix-app://localhost/index.html");
   });
 
+  it("takes the deep link of a second start, which ends with code 0", async () => {
+    await inPage(`window.__deepLinks = [];
+      window.addEventListener("deep-link://new-url", (event) => window.__deepLinks.push(event.detail));
+      done(true);`);
+    const second = spawn(binary, ["BENTHORIX://plans/x"], { env: appEnv, stdio: ["ignore", "inherit", "inherit"] });
+    const code = await new Promise((resolve) => second.on("exit", resolve));
+    assert.equal(code, 0);
+    const announced = await waitFor("the deep-link event", async () =>
+      (await inPage("done(window.__deepLinks.length > 0 ? window.__deepLinks : undefined)")) ?? undefined,
+    );
+    assert.deepEqual(announced, [["benthorix://plans/x"]]);
+    const current = await inPage(
+      "window.__BENTHORIX_IPC__.invoke('deep_link.get_current').then(done, (error) => done(String(error)))",
+    );
+    assert.deepEqual(current, ["benthorix://plans/x"]);
+  });
+
+  it("registers itself as the handler of its URL scheme", () => {
+    const applications = join(stateHome, "data", "applications");
+    const entries = readdirSync(applications).filter((name) => name.endsWith(".url-handler.desktop"));
+    assert.equal(entries.length, 1);
+    const entry = readFileSync(join(applications, entries[0]), "utf8");
+    assert.match(entry, /^Exec=".*\/benthorix" %u$/m);
+    assert.match(entry, /^MimeType=x-scheme-handler\/benthorix;$/m);
+    const mimeapps = readFileSync(join(stateHome, "config", "mimeapps.list"), "utf8");
+    assert.ok(mimeapps.includes(`[Default Applications]\nx-scheme-handler/benthorix=${entries[0]}\n`), mimeapps);
+  });
+
   it("logs in the line format and saves a screenshot", async () => {
     assert.match(logText(), /^\[\d{4}-\d{2}-\d{2}\]\[\d{2}:\d{2}:\d{2}\]\[benthorix_lib\]\[INFO\] \[app\] Benthorix /m);
     assert.doesNotMatch(logText(), /[0-9a-f]{64}/, "the invoke key is never logged");
@@ -204,7 +243,7 @@ describe("desktop application", { timeout: 90000 }, () => {
 describe("start-up failure", () => {
   it("exits 101 with one line on standard error when the context cannot be built", async () => {
     const child = spawn(binary, [], {
-      env: { ...process.env, BENTHORIX_UPDATE_ENDPOINT: "http://plain.test/feed", XDG_STATE_HOME: stateHome },
+      env: { ...appEnv, BENTHORIX_UPDATE_ENDPOINT: "http://plain.test/feed" },
       stdio: ["ignore", "pipe", "pipe"],
     });
     let stderr = "";

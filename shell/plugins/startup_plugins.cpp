@@ -5,9 +5,11 @@
 namespace benthorix::shell::plugins {
 
 void register_startup_plugins(PluginRegistry& registry, std::string product_name,
-                              std::function<const char*(const char*)> getenv) {
-  registry.register_plugin(std::make_unique<PluginSlot>("single_instance"));
-  registry.register_plugin(std::make_unique<PluginSlot>("deep_link"));
+                              std::function<const char*(const char*)> getenv, HostBuiltPlugins host_built) {
+  registry.register_plugin(host_built.single_instance ? std::move(host_built.single_instance)
+                                                      : std::make_unique<PluginSlot>("single_instance"));
+  registry.register_plugin(host_built.deep_link ? std::move(host_built.deep_link)
+                                                : std::make_unique<PluginSlot>("deep_link"));
   registry.register_plugin(std::make_unique<LogPlugin>(std::move(product_name), std::move(getenv)));
   registry.register_plugin(std::make_unique<OpenerPlugin>());
   registry.register_plugin(std::make_unique<DialogPlugin>());
