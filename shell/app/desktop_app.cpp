@@ -384,10 +384,14 @@ plugins::HostBuiltPlugins instance_plugins(Application& app) {
       .own_launch = {app.args, std::filesystem::current_path(unknown).string()},
       .on_second_instance =
           [&app](LaunchRequest launch) {
-            (void)on_main_thread<std::monostate>([&app, &launch]() -> std::expected<std::monostate, std::string> {
-              handle_second_instance(app.handle.get(), app.deep_links, std::move(launch.args), std::move(launch.cwd));
-              return std::monostate{};
-            });
+            // The launch is acknowledged once this has run, or after the wait's limit; the job
+            // owns its copy, since it may still run after a wait that timed out.
+            (void)on_main_thread<std::monostate>(
+                [&app, launch = std::move(launch)]() mutable -> std::expected<std::monostate, std::string> {
+                  handle_second_instance(app.handle.get(), app.deep_links, std::move(launch.args),
+                                         std::move(launch.cwd));
+                  return std::monostate{};
+                });
           },
       .exit =
           [](int code) {
