@@ -30,6 +30,28 @@ fi
 plan_text="{\"input\": {\"levels\": [{\"depthM\": \"deep\", \"bottomTimeMin\": 10}], $gases, $config}}"
 expect "text depth is a reader error" 1 "" 'invalid type: string "deep", expected f64' \
   bash -c "echo '$plan_text' | '$cli' plan_dive"
+# Thalmann: every parameter set plans end to end, with tissue reports of the set's compartment count,
+# and gradient factors leave the answer byte for byte the same.
+thalmann_plan() {  # variant, gfLow, gfHigh
+  echo "{\"input\": {\"levels\": [{\"depthM\": 40, \"bottomTimeMin\": 25}],
+    \"gases\": [{\"o2Percent\": 21, \"hePercent\": 35, \"useType\": \"BottomGas\"},
+                {\"o2Percent\": 50, \"hePercent\": 0, \"useType\": \"DecoGas\", \"switchDepthM\": 21}],
+    \"config\": {\"algorithm\": \"Thalmann\", \"thalmannVariant\": \"$1\", \"gfLow\": $2, \"gfHigh\": $3,
+      \"ccrMode\": false, \"ccrSetpoints\": [], \"waterType\": \"Salt\", \"altitudeM\": 0, \"includeTissues\": true}}}" |
+    "$cli" plan_dive
+}
+for set in VVal79:9 XValHe8023:3 XValHe9023:5 XValHe8040:3 XValHe9040:5 XValHe8050:3 XValHe9050:5; do
+  variant=${set%%:*} count=${set##*:}
+  out=$(thalmann_plan "$variant" 0.3 0.7); rc=$?
+  check=$(jq -r --argjson n "$count" \
+    '(.summary.unresolvable == null) and ((.steps | length) > 3) and any(.steps[]; .stepType == "Stop")
+     and all(.steps[]; (.tissues | length) == $n)' <<<"$out" 2>&1)
+  if [[ $rc != 0 || "$check" != "true" ]]; then
+    echo "FAIL Thalmann $variant plan: rc=$rc check=[$check] out=[${out:0:300}]"; fail=1
+  fi
+  other=$(thalmann_plan "$variant" 1.0 1.0)
+  if [[ "$other" != "$out" ]]; then echo "FAIL Thalmann $variant: gradient factors changed the plan"; fail=1; fi
+done
 args=$(mktemp); echo '{"hidden": false}' > "$args"
 expect "arguments from a file" 0 "null" "" "$cli" set_status_bar_hidden "$args"
 rm -f "$args"

@@ -7,6 +7,7 @@
 #include "engine/plan/plan_assembly.hpp"
 #include "engine/plan/plan_issue.hpp"
 #include "engine/plan/run_plan.hpp"
+#include "engine/thalmann/thalmann_plan.hpp"
 
 namespace benthorix::engine::plan {
 namespace {
@@ -39,7 +40,7 @@ PlanOutcome dispatch_algorithm(input::PlanInput plan, std::vector<PlanWarning> e
       outcome.warnings.insert(outcome.warnings.begin(), report_issue(issue::VpmNotImplemented{}, PrimaryScope{}));
       break;
     case DecoAlgorithm::Thalmann:
-      outcome = not_available("Thalmann");
+      outcome = thalmann::plan_thalmann(plan);
       break;
     case DecoAlgorithm::HybridMaxCeiling:
       outcome = not_available("the max-ceiling hybrid");

@@ -66,7 +66,6 @@ TEST(DispatchAlgorithm, ArmsNotInThisBuildSaySo) {
     const char* message;
   };
   const Case cases[] = {
-      {DecoAlgorithm::Thalmann, "Planning with Thalmann is not available in this build. Choose Bühlmann and plan again."},
       {DecoAlgorithm::HybridMaxCeiling,
        "Planning with the max-ceiling hybrid is not available in this build. Choose Bühlmann and plan again."},
       {DecoAlgorithm::HybridFrontier,

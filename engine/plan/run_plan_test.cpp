@@ -117,16 +117,15 @@ TEST(RunPlan, NoDecoOnlyInPrecedingDivesHasNoLevelTimes) {
   EXPECT_FALSE(outcome.level_times.has_value());
 }
 
-TEST(RunPlan, ThalmannPassesValidationButIsNotAvailableYet) {
+TEST(RunPlan, ThalmannPassesValidationWithAnyGradientFactorsAndPlansWithoutBuhlmann) {
   FakeBuhlmann fake;
   PlanInput plan = valid_plan();
   plan.config.algorithm = DecoAlgorithm::Thalmann;
   plan.config.gf_low = 0.0;
   plan.config.gf_high = 5.0;
   const PlanOutcome outcome = run_plan(plan, fake.services());
-  ASSERT_TRUE(outcome.summary.unresolvable.has_value());
-  EXPECT_EQ(outcome.summary.unresolvable->detail,
-            "Planning with Thalmann is not available in this build. Choose Bühlmann and plan again.");
+  EXPECT_FALSE(outcome.summary.unresolvable.has_value());
+  EXPECT_FALSE(outcome.steps.empty());
   EXPECT_EQ(fake.calls, 0);
 }
 
