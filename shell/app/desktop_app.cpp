@@ -6,6 +6,7 @@
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,12 +29,18 @@
 #include "shell/deep_link_registration.hpp"
 #include "shell/dispatcher.hpp"
 #include "shell/help/help_context.hpp"
+#include "shell/help/help_commands.hpp"
+#include "shell/help/help_menu.hpp"
+#include "shell/help/menu_bar_gtk.hpp"
+#include "shell/help/system_opener.hpp"
 #include "shell/log/logger.hpp"
 #include "shell/plugins/host_plugins.hpp"
 #include "shell/plugins/startup_plugins.hpp"
+#include "shell/runtime.hpp"
 #include "shell/save_file.hpp"
 #include "shell/save_file_gtk_dialog.hpp"
 #include "shell/single_instance_handover.hpp"
+#include "shell/splash/splash.hpp"
 
 namespace benthorix::shell::app {
 
@@ -44,10 +51,16 @@ constexpr std::size_t kContextStackBytes = 8 * 1024 * 1024;
 
 // ---- Windows -------------------------------------------------------------------------------
 
-// A toplevel window with its web view. Every request runs on the main thread.
+// A toplevel window with its web view. Every request runs on the main thread; once the window is
+// destroyed it is gone, and every request fails.
 class AppWindow final : public command::WindowHandle {
  public:
-  AppWindow(GtkWindow* window, WebKitWebView* view) : window_(window), view_(view) {
+  AppWindow(GtkWindow* window, WebKitWebView* view, GtkWidget* menu_bar, GtkAccelGroup* accelerators)
+      : window_(window), view_(view), menu_bar_(menu_bar), accelerators_(accelerators) {
+    g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+                       static_cast<AppWindow*>(self)->gone_ = true;
+                     }),
+                     this);
     g_signal_connect(window_, "window-state-event", G_CALLBACK(+[](GtkWidget*, GdkEventWindowState* event,
                                                                     gpointer self) -> gboolean {
                        static_cast<AppWindow*>(self)->iconified_ =
@@ -85,13 +98,27 @@ class AppWindow final : public command::WindowHandle {
     return run([this] { gtk_window_close(window_); });
   }
 
+  // Takes the application menu and its accelerators off the window.
+  std::expected<void, std::string> remove_menu() {
+    return run([this] {
+      if (menu_bar_ != nullptr) gtk_widget_destroy(menu_bar_);
+      if (accelerators_ != nullptr) gtk_window_remove_accel_group(window_, accelerators_);
+      menu_bar_ = nullptr;
+      accelerators_ = nullptr;
+    });
+  }
+
   GtkWindow* gtk_window() const { return window_; }
   WebKitWebView* web_view() const { return view_; }
+  bool is_gone() const { return gone_; }
 
  private:
   static std::expected<std::monostate, std::string> done() { return std::monostate{}; }
   std::expected<void, std::string> run(std::function<void()> work) {
-    auto result = on_main_thread<std::monostate>([&work]() -> std::expected<std::monostate, std::string> {
+    // `work` moves into the job: after a time-out the job may still run, when this frame is gone.
+    using Done = std::expected<std::monostate, std::string>;
+    auto result = on_main_thread<std::monostate>([this, work = std::move(work)]() -> Done {
+      if (gone_) return std::unexpected(std::string("the window has been closed"));
       work();
       return done();
     });
@@ -101,7 +128,10 @@ class AppWindow final : public command::WindowHandle {
 
   GtkWindow* window_;
   WebKitWebView* view_;
+  GtkWidget* menu_bar_;
+  GtkAccelGroup* accelerators_;
   bool iconified_ = false;
+  std::atomic<bool> gone_ = false;
 };
 
 class DesktopAppHandle final : public command::AppHandle {
@@ -109,7 +139,7 @@ class DesktopAppHandle final : public command::AppHandle {
   command::WindowHandle* window(std::string_view label) override {
     const std::lock_guard lock(mutex_);
     const auto found = windows_.find(label);
-    return found == windows_.end() ? nullptr : found->second.get();
+    return found == windows_.end() || found->second->is_gone() ? nullptr : found->second.get();
   }
   AppWindow* add(std::string label, std::unique_ptr<AppWindow> window) {
     const std::lock_guard lock(mutex_);
@@ -143,8 +173,8 @@ class GtkPluginHost final : public plugins::PluginHost {
 // ---- The application -----------------------------------------------------------------------
 
 struct Hooks {
-  // Builds the application menu bar; nullptr for none.
-  std::function<GtkWidget*()> menu_builder;
+  // Builds the application menu, once.
+  std::function<std::expected<help::Menu, std::string>()> menu_builder;
   std::function<void(std::string_view item)> on_menu_event;
   std::function<void()> setup;
 };
@@ -158,6 +188,7 @@ struct Application {
   Hooks hooks;
   Dispatcher dispatcher;
   std::optional<config::AppContext> context;
+  std::optional<help::Menu> menu;
   bool automation = false;
   std::vector<std::string> args;
   DeepLinkPlugin* deep_links = nullptr;
@@ -327,27 +358,97 @@ gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer) 
   return TRUE;
 }
 
-// Creates a window of the configuration with its web view, hidden or shown as configured.
-AppWindow* create_window(const config::WindowConfig& config, WebKitUserContentManager* content) {
+// A menu item of a window: the host's own items act here, and every item is a menu event.
+void on_menu_item(GtkWindow* window, WebKitWebView* view, const help::MenuEntry& entry) {
+  using enum help::PredefinedAction;
+  const auto edit = [view](const char* command) { webkit_web_view_execute_editing_command(view, command); };
+  switch (entry.action) {
+    case NoAction: break;
+    case CloseWindow: gtk_window_close(window); break;
+    case Quit: gtk_main_quit(); break;
+    case Undo: edit(WEBKIT_EDITING_COMMAND_UNDO); break;
+    case Redo: edit(WEBKIT_EDITING_COMMAND_REDO); break;
+    case Cut: edit(WEBKIT_EDITING_COMMAND_CUT); break;
+    case Copy: edit(WEBKIT_EDITING_COMMAND_COPY); break;
+    case Paste: edit(WEBKIT_EDITING_COMMAND_PASTE); break;
+    case SelectAll: edit(WEBKIT_EDITING_COMMAND_SELECT_ALL); break;
+  }
+  if (g_app->hooks.on_menu_event) g_app->hooks.on_menu_event(entry.id);
+}
+
+// Creates a window of the configuration with its web view and the application menu, hidden or
+// shown as configured; `style` sets further options before the window is shown. Only "main" is
+// driven by automation.
+AppWindow* create_window(const config::WindowConfig& config, WebKitUserContentManager* content,
+                         const std::function<void(GtkWindow*)>& style = {}) {
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window), config.title.c_str());
+  gtk_window_set_role(GTK_WINDOW(window), config.label.c_str());
   gtk_window_set_default_size(GTK_WINDOW(window), config.width, config.height);
   if (config.maximized) gtk_window_maximize(GTK_WINDOW(window));
+  if (style) style(GTK_WINDOW(window));
+  const bool automated = g_app->automation && config.label == "main";
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", g_app->web_context,
                                             "user-content-manager", content, "is-controlled-by-automation",
-                                            static_cast<gboolean>(g_app->automation), nullptr));
+                                            static_cast<gboolean>(automated), nullptr));
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
   if (g_app->plugin_host.system_dialogs) g_signal_connect(view, "script-dialog", G_CALLBACK(on_script_dialog), nullptr);
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-  if (g_app->hooks.menu_builder) {
-    if (GtkWidget* menu = g_app->hooks.menu_builder()) gtk_box_pack_start(GTK_BOX(box), menu, FALSE, FALSE, 0);
+  GtkWidget* menu_bar = nullptr;
+  GtkAccelGroup* accelerators = nullptr;
+  if (g_app->menu) {
+    accelerators = gtk_accel_group_new();
+    gtk_window_add_accel_group(GTK_WINDOW(window), accelerators);
+    g_object_unref(accelerators);  // the window holds it
+    menu_bar = help::draw_menu_bar(*g_app->menu, accelerators, [window, view](const help::MenuEntry& entry) {
+      on_menu_item(GTK_WINDOW(window), view, entry);
+    });
+    gtk_box_pack_start(GTK_BOX(box), menu_bar, FALSE, FALSE, 0);
   }
   gtk_box_pack_start(GTK_BOX(box), GTK_WIDGET(view), TRUE, TRUE, 0);
   gtk_container_add(GTK_CONTAINER(window), box);
   gtk_widget_show_all(box);
   if (config.visible) gtk_widget_show(window);
   webkit_web_view_load_uri(view, bridge::app_url(config.url).c_str());
-  return g_app->handle->add(config.label, std::make_unique<AppWindow>(GTK_WINDOW(window), view));
+  return g_app->handle->add(config.label,
+                            std::make_unique<AppWindow>(GTK_WINDOW(window), view, menu_bar, accelerators));
+}
+
+// The splash window as splash::kSplashWindow describes it. Its page calls no command, so its web
+// view has no bridge. No shadow is drawn: an undecorated window has none without a compositor's
+// client-side frame.
+std::expected<AppWindow*, std::string> build_splash_window() {
+  const splash::SplashWindowOptions& options = splash::kSplashWindow;
+  if (!g_app->context->assets.serve("/" + std::string(options.page))) {
+    return std::unexpected(fmt::format("the page {} is not embedded", options.page));
+  }
+  const config::WindowConfig config{.label = std::string(options.label),
+                                    .url = std::string(options.page),
+                                    .title = std::string(options.title),
+                                    .width = options.width,
+                                    .height = options.height,
+                                    .maximized = false,
+                                    .visible = options.is_visible};
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  AppWindow* window = create_window(config, content, [&options](GtkWindow* gtk) {
+    if (options.is_centred) gtk_window_set_position(gtk, GTK_WIN_POS_CENTER);
+    gtk_window_set_resizable(gtk, options.is_resizable);
+    gtk_window_set_deletable(gtk, options.is_closable);
+    gtk_window_set_decorated(gtk, options.is_decorated);
+    gtk_window_set_keep_above(gtk, options.is_always_on_top);
+    gtk_window_set_skip_taskbar_hint(gtk, !options.is_in_taskbar);
+    gtk_window_set_focus_on_map(gtk, options.takes_focus);
+    // A splash window offers no minimize or maximize.
+    if (!options.is_minimizable && !options.is_maximizable) {
+      gtk_window_set_type_hint(gtk, GDK_WINDOW_TYPE_HINT_SPLASHSCREEN);
+    }
+  });
+  g_object_unref(content);
+  if (options.takes_focus) {
+    gtk_window_present(window->gtk_window());
+    gtk_widget_grab_focus(GTK_WIDGET(window->web_view()));
+  }
+  return window;
 }
 
 void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer) {
@@ -361,14 +462,26 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
                    nullptr);
 }
 
-// The setup hook: stores APP_HANDLE; the deep-link registration and the splash are set up here
-// once they exist. With no splash, "main" stays hidden until the page reports ready.
+// The setup hook: stores APP_HANDLE, registers the deep-link schemes, then puts up the splash,
+// which reveals "main" later.
 void app_setup() {
   command::app_handle_cell().fill(g_app->handle);
   std::error_code unknown;
   register_deep_link_schemes({g_app->context->identifier, g_app->context->product_name,
                               std::filesystem::read_symlink("/proc/self/exe", unknown)},
                              g_app->context->deep_link_schemes(), std::getenv);
+  AppWindow* splash_window = nullptr;
+  splash::setup_splash(g_app->handle, g_app->state, splash::steady_splash_clock(),
+                       splash::SplashHost{
+                           .build_window = [&splash_window]() -> std::expected<void, std::string> {
+                             auto built = build_splash_window();
+                             if (!built) return std::unexpected(built.error());
+                             splash_window = *built;
+                             return {};
+                           },
+                           .remove_menu = [&splash_window] { return splash_window->remove_menu(); },
+                           .spawn = [](asio::awaitable<void> task) { AsyncRuntime::shared().spawn(std::move(task)); },
+                       });
 }
 
 // The first two plugins: single instance, whose later launches reach the main thread, and deep links.
@@ -450,10 +563,13 @@ void run(Application& app) {
   // 3. Managed state.
   app.state.manage(std::make_shared<help::HelpContext>());
   // 4. Hooks: menu builder, menu events, setup, then the command dispatcher.
-  app.hooks.menu_builder = [] { return static_cast<GtkWidget*>(nullptr); };
-  app.hooks.on_menu_event = [](std::string_view) {};
+  app.hooks.menu_builder = [] { return help::build_help_menu(help::default_app_menu); };
+  app.hooks.on_menu_event = [pages = help::HelpPages{app.state.get<help::HelpContext>(), help::system_url_opener(),
+                                                     std::string(help::handbook_base())}](std::string_view id) {
+    help::on_menu_event(pages, id);
+  };
   app.hooks.setup = app_setup;
-  command::register_host_commands(app.dispatcher);
+  command::register_host_commands(app.dispatcher, app.state);
   register_save_file_commands(app.dispatcher, std::make_shared<GtkSaveDialog>());
   // 5. The application context.
   app.context = build_context_on_thread();
@@ -464,6 +580,9 @@ void run(Application& app) {
   }
   if (!gtk_init_check(nullptr, nullptr)) fatal("error while running the application: cannot open the display");
   log::log_info(kTarget, fmt::format("[app] {} {} starting", app.context->product_name, app.context->version));
+  auto menu = app.hooks.menu_builder();
+  if (!menu) fatal(fmt::format("error while running the application: {}", menu.error()));
+  app.menu = std::move(*menu);
   app.web_context = webkit_web_context_new();
   webkit_web_context_register_uri_scheme(app.web_context, std::string(bridge::kAppScheme).c_str(), serve_asset,
                                          nullptr, nullptr);
@@ -496,7 +615,12 @@ void run(Application& app) {
     }
   }
   if (app.main_window == nullptr) fatal("error while running the application: the configuration has no main window");
-  app.hooks.setup();
+  // The setup hook runs in the loop's first turn, on the thread that owns the loop, so that its
+  // window requests are carried out at once instead of waiting for the loop.
+  g_idle_add_full(G_PRIORITY_HIGH, [](gpointer) -> gboolean {
+    g_app->hooks.setup();
+    return G_SOURCE_REMOVE;
+  }, nullptr, nullptr);
   gtk_main();
 }
 

@@ -1,15 +1,13 @@
 #include "shell/command/host_commands.hpp"
 
-#include "shell/command/app_handle.hpp"
-#include "shell/command/main_window.hpp"
+#include "shell/help/help_commands.hpp"
+#include "shell/splash/splash.hpp"
 
 namespace benthorix::shell::command {
 
-void register_host_commands(Dispatcher& dispatcher) {
-  dispatcher.add_async("close_splashscreen", [](const Invocation& call) -> asio::awaitable<CommandAnswer> {
-    if (AppHandle* app = app_of(call)) close_splashscreen(*app);
-    co_return CommandAnswer::ok("null");
-  });
+void register_host_commands(Dispatcher& dispatcher, ManagedState& state) {
+  splash::register_splash_commands(dispatcher, state, splash::steady_splash_clock());
+  help::register_help_commands(dispatcher, state.get<help::HelpContext>());
 }
 
 }  // namespace benthorix::shell::command

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "shell/command/managed_state.hpp"
 #include "shell/dispatcher.hpp"
 
 namespace benthorix::shell::command {
 
-// Registers the desktop host's own commands: `close_splashscreen`.
-void register_host_commands(Dispatcher& dispatcher);
+// Registers the desktop host's own commands: `close_splashscreen` (on the steady clock) and
+// `set_help_context` (on the managed HelpContext). `state` outlives the dispatcher.
+void register_host_commands(Dispatcher& dispatcher, ManagedState& state);
 
 }  // namespace benthorix::shell::command

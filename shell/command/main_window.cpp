@@ -28,6 +28,4 @@ void show_main_window(AppHandle& app) {
   }
 }
 
-void close_splashscreen(AppHandle& app) { show_main_window(app); }
-
 }  // namespace benthorix::shell::command

@@ -4,9 +4,11 @@
 
 #include "shell/command/fake_app.hpp"
 #include "shell/command/host_commands.hpp"
+#include "shell/help/help_context.hpp"
 
 #include <future>
-#include "shell/log/logger.hpp"
+
+#include "shell/log/captured_log.hpp"
 
 namespace benthorix::shell::command {
 namespace {
@@ -14,27 +16,7 @@ namespace {
 using testing::FakeApp;
 using testing::FakeWindow;
 
-// Collects the log lines of one test.
-class CapturedLog {
- public:
-  CapturedLog() : stream_(open_memstream(&text_, &size_)) {
-    log::install_logger(std::make_shared<log::Logger>(log::LogLevel::Info, stream_, std::nullopt));
-  }
-  ~CapturedLog() {
-    log::install_logger(nullptr);
-    std::fclose(stream_);
-    std::free(text_);
-  }
-  std::string text() {
-    std::fflush(stream_);
-    return std::string(text_, size_);
-  }
-
- private:
-  char* text_ = nullptr;
-  size_t size_ = 0;
-  std::FILE* stream_;
-};
+using log::testing::CapturedLog;
 
 TEST(ShowMainWindow, RestoresShowsAndFocusesAndLogsEachFailure) {
   struct Case {
@@ -92,7 +74,9 @@ TEST(HostCommands, CloseSplashscreenShowsMainOnEveryCallAndAnswersNull) {
   auto app = std::make_shared<FakeApp>();
   auto& main = *(app->windows["main"] = std::make_unique<FakeWindow>());
   Dispatcher dispatcher;
-  register_host_commands(dispatcher);
+  ManagedState state;  // no splash was set up
+  state.manage(std::make_shared<help::HelpContext>());
+  register_host_commands(dispatcher, state);
   for (int call = 0; call < 2; ++call) {
     auto resolver = std::make_shared<WaitingResolver>();
     auto answered = resolver->answer.get_future();

@@ -2,12 +2,13 @@
 // WebKitWebDriver. BENTHORIX_DESKTOP_BIN names the binary, BENTHORIX_E2E_OUT the folder for the
 // screenshot.
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
+import { execFile, spawn } from "node:child_process";
 import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync, existsSync } from "node:fs";
 import { createServer } from "node:http";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
+import { promisify } from "node:util";
 
 const binary = process.env.BENTHORIX_DESKTOP_BIN;
 const outDir = process.env.BENTHORIX_E2E_OUT ?? tmpdir();
@@ -52,6 +53,52 @@ function freePort() {
   });
 }
 
+const run = promisify(execFile);
+
+// Watches the X display for the application's top-level windows, named by their role (the window
+// label), and records in order when each becomes viewable and when it goes away. A poll that
+// races a window's destruction is skipped.
+class WindowWatch {
+  events = [];
+  viewable = new Set();
+  #roles = new Map();
+  #running = false;
+
+  async #poll() {
+    const { stdout } = await run("xwininfo", ["-root", "-children"]);
+    const now = new Set();
+    for (const [, id] of stdout.matchAll(/^\s+(0x[0-9a-f]+) "Benthorix"/gm)) {
+      if (!this.#roles.has(id)) {
+        const { stdout: role } = await run("xprop", ["-id", id, "WM_WINDOW_ROLE"]);
+        const found = /= "(.*)"/.exec(role);
+        if (!found) continue;
+        this.#roles.set(id, found[1]);
+      }
+      const { stdout: info } = await run("xwininfo", ["-id", id]);
+      if (/Map State: IsViewable/.test(info)) now.add(this.#roles.get(id));
+    }
+    for (const role of now) if (!this.viewable.has(role)) this.events.push(`${role} shown`);
+    for (const role of this.viewable) if (!now.has(role)) this.events.push(`${role} gone`);
+    this.viewable = now;
+  }
+
+  start() {
+    this.#running = true;
+    const loop = async () => {
+      while (this.#running) {
+        await this.#poll().catch(() => {});
+        await new Promise((resolve) => setTimeout(resolve, 40));
+      }
+    };
+    this.done = loop();
+  }
+
+  async stop() {
+    this.#running = false;
+    await this.done;
+  }
+}
+
 function logText() {
   return existsSync(logFile) ? readFileSync(logFile, "utf8") : "";
 }
@@ -62,6 +109,7 @@ describe("desktop application", { timeout: 90000 }, () => {
   let session;
   let foreign;
   let foreignOrigin;
+  const windows = new WindowWatch();
 
   async function webdriver(method, path, body) {
     const response = await fetch(`${driverUrl}${path}`, {
@@ -106,6 +154,8 @@ describe("desktop application", { timeout: 90000 }, () => {
 
     const port = await freePort();
     driverUrl = `http://127.0.0.1:${port}`;
+    // Watching starts before the binary does, so that the splash cannot come and go unseen.
+    windows.start();
     driver = spawn("WebKitWebDriver", [`--port=${port}`], {
       env: appEnv,
       stdio: ["ignore", "inherit", "inherit"],
@@ -120,6 +170,7 @@ describe("desktop application", { timeout: 90000 }, () => {
   });
 
   after(async () => {
+    await windows.stop();
     if (session) await webdriver("DELETE", `/session/${session}`).catch(() => {});
     driver?.kill();
     foreign?.close();
@@ -136,6 +187,31 @@ describe("desktop application", { timeout: 90000 }, () => {
       (await inPage("done(document.visibilityState === 'visible' || undefined)")) ?? undefined,
     );
     assert.equal(await inPage("done(window.__BENTHORIX_OS__.osType)"), "linux");
+  });
+
+  it("shows the splash first, then the main window, and then closes the splash", async () => {
+    await waitFor("the splash to close", () => (windows.events.includes("splashscreen gone") ? true : undefined), 30000);
+    const splashShown = windows.events.indexOf("splashscreen shown");
+    const mainShown = windows.events.indexOf("main shown");
+    const splashGone = windows.events.indexOf("splashscreen gone");
+    assert.ok(splashShown >= 0, `the splash was seen: ${windows.events}`);
+    assert.ok(mainShown > splashShown, `"main" came after the splash: ${windows.events}`);
+    assert.ok(splashGone > mainShown, `the splash closed over the shown main window: ${windows.events}`);
+    assert.ok(windows.viewable.has("main"), "main stays up");
+    assert.doesNotMatch(logText(), /\[splash\] (could not|no `main`)/, "the reveal logged no failure");
+  });
+
+  it("keeps the help context that the page reports, and refuses a path that is not text", async () => {
+    const answers = await inPage(`const ipc = window.__BENTHORIX_IPC__;
+      const settle = (p) => p.then((value) => ({ value }), (error) => ({ error: String(error && error.message || error) }));
+      Promise.all([
+        settle(ipc.invoke("set_help_context", { path: "/planning/creating-a-plan" })),
+        settle(ipc.invoke("set_help_context", { path: 5 })),
+        settle(ipc.invoke("set_help_context", {})),
+      ]).then(done)`);
+    assert.deepEqual(answers[0], { value: null });
+    assert.match(answers[1].error, /^invalid args `path` for command `set_help_context`: invalid type: /);
+    assert.deepEqual(answers[2], { value: null });
   });
 
   it("serves embedded assets with their MIME types and refuses missing ones", async () => {

@@ -1,0 +1,27 @@
+#include "shell/splash/splash_clock.hpp"
+
+#include <asio/steady_timer.hpp>
+#include <asio/this_coro.hpp>
+#include <asio/use_awaitable.hpp>
+
+namespace benthorix::shell::splash {
+
+namespace {
+
+class SteadySplashClock final : public SplashClock {
+ public:
+  TimePoint now() override { return std::chrono::steady_clock::now(); }
+  asio::awaitable<void> sleep_for(Duration delay) override {
+    asio::steady_timer timer(co_await asio::this_coro::executor, delay);
+    co_await timer.async_wait(asio::use_awaitable);
+  }
+};
+
+}  // namespace
+
+std::shared_ptr<SplashClock> steady_splash_clock() {
+  static const auto clock = std::make_shared<SteadySplashClock>();
+  return clock;
+}
+
+}  // namespace benthorix::shell::splash
