@@ -215,7 +215,8 @@ std::expected<void, std::string> check_private_folder(const std::filesystem::pat
 std::expected<std::filesystem::path, std::string> instance_socket_path(
     std::string_view identifier, const std::function<const char*(const char*)>& getenv, uid_t uid) {
   const char* runtime = getenv("XDG_RUNTIME_DIR");
-  if (runtime != nullptr && runtime[0] == '/') {
+  std::error_code unknown;
+  if (runtime != nullptr && runtime[0] == '/' && std::filesystem::is_directory(runtime, unknown)) {
     return std::filesystem::path(runtime) / fmt::format("{}.instance", identifier);
   }
   const char* tmp = getenv("TMPDIR");

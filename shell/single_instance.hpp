@@ -31,7 +31,8 @@ struct SingleInstanceOptions {
 };
 
 // The per-user socket of `identifier`: "$XDG_RUNTIME_DIR/<identifier>.instance", or, when that is
-// unset or relative, "<tmp>/<identifier>-<uid>/instance" in a folder created for the user alone.
+// unset, relative or no folder, "<tmp>/<identifier>-<uid>/instance" in a folder created for the
+// user alone ($TMPDIR, else /tmp).
 // Fails when that folder is not the user's own with no access for others.
 std::expected<std::filesystem::path, std::string> instance_socket_path(
     std::string_view identifier, const std::function<const char*(const char*)>& getenv, uid_t uid);

@@ -155,28 +155,32 @@ TEST_F(SingleInstance, LiesInTheUsersRuntimeFolderOrAPrivateOne) {
   const std::string runtime = folder_.native();
   const std::string tmp = (folder_ / "tmp").native();
   fs::create_directory(tmp);
-  const auto env = [&](bool with_runtime) {
-    return [&, with_runtime](const char* name) -> const char* {
-      if (std::string_view(name) == "XDG_RUNTIME_DIR") return with_runtime ? runtime.c_str() : "relative/run";
+  const std::string missing = (folder_ / "no-such-folder").native();
+  const auto env = [&](int runtime_kind) {
+    return [&, runtime_kind](const char* name) -> const char* {
+      if (std::string_view(name) == "XDG_RUNTIME_DIR") {
+        return runtime_kind == 0 ? runtime.c_str() : runtime_kind == 1 ? "relative/run" : missing.c_str();
+      }
       if (std::string_view(name) == "TMPDIR") return tmp.c_str();
       return nullptr;
     };
   };
-  EXPECT_EQ(instance_socket_path("com.benthorix.shell", env(true), 1000),
+  EXPECT_EQ(instance_socket_path("com.benthorix.shell", env(0), 1000),
             folder_ / "com.benthorix.shell.instance");
 
   const uid_t uid = ::geteuid();
   const fs::path own = fs::path(tmp) / fmt::format("com.benthorix.shell-{}", uid);
-  EXPECT_EQ(instance_socket_path("com.benthorix.shell", env(false), uid), own / "instance");
+  EXPECT_EQ(instance_socket_path("com.benthorix.shell", env(1), uid), own / "instance");
+  EXPECT_EQ(instance_socket_path("com.benthorix.shell", env(2), uid), own / "instance");
   EXPECT_EQ(fs::status(own).permissions() & fs::perms::mask, fs::perms::owner_all);
 
   fs::permissions(own, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
-  const auto shared = instance_socket_path("com.benthorix.shell", env(false), uid);
+  const auto shared = instance_socket_path("com.benthorix.shell", env(1), uid);
   ASSERT_FALSE(shared);
   EXPECT_EQ(shared.error(), fmt::format("the folder {} is not a private folder of this user, so it cannot hold "
                                         "the instance socket",
                                         own.native()));
-  EXPECT_FALSE(instance_socket_path("com.benthorix.shell", env(false), uid + 1));
+  EXPECT_FALSE(instance_socket_path("com.benthorix.shell", env(1), uid + 1));
 }
 
 }  // namespace
