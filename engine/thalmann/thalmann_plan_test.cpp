@@ -247,6 +247,27 @@ TEST(PlanThalmann, DecoSetpointOutsideTheLoopRangeIsClampedAtTheStops) {
   }
 }
 
+TEST(PlanThalmann, WarningsComeInTheOrderResolutionSeriesPlanner) {
+  input::PlanInput input = thalmann_input(ThalmannVariant::XValHe8050);
+  input.gases = {gas(32.0, GasUseType::BottomGas)};
+  input.levels = {{.depth_m = 21.0, .time_mode = input::LevelTimeMode::NoDeco, .ndl_margin_min = -1.0},
+                  {.depth_m = 60.0, .bottom_time_min = 1}};
+  input.preceding_dives = {earlier_dive(0.0, 30.0, 20.0)};  // no clock for the planned dive
+  const plan::PlanOutcome outcome = plan_thalmann(input);
+  ASSERT_GE(outcome.warnings.size(), 3u);
+  EXPECT_EQ(outcome.warnings[0].code, WarningCode::NoDecoMarginInvalid);
+  EXPECT_EQ(outcome.warnings[1].code, WarningCode::SeriesStartTimeMissing);
+  // 60 m on EAN32 breaks the bottom ppO2 limit: a planner warning, after the series.
+  bool planner_warning = false;
+  for (std::size_t i = 2; i < outcome.warnings.size(); ++i) {
+    EXPECT_NE(outcome.warnings[i].code, WarningCode::SeriesStartTimeMissing);
+    planner_warning = planner_warning || outcome.warnings[i].code == WarningCode::Ppo2BottomExceeded ||
+                      outcome.warnings[i].code == WarningCode::Ppo2AbsoluteExceeded;
+  }
+  EXPECT_TRUE(planner_warning);
+  EXPECT_FALSE(outcome.series.has_value());
+}
+
 TEST(PlanThalmann, TheSameSeriesOnEightThreadsGivesEqualPlans) {
   std::vector<input::PlanInput> inputs;
   for (const SetCase& set : kSets) {

@@ -294,6 +294,20 @@ TEST(ThalmannSeriesReplay, OrderOfTheWarnings) {
   EXPECT_EQ(r.warnings[1].message.substr(0, 8), "Dive 32 ");
 }
 
+TEST(ThalmannSeriesReplay, APrecedingDiveWithoutAScheduleStillGivesItsRow) {
+  input::PlanInput input = series_input(ThalmannVariant::XValHe9040);
+  input::PrecedingDive unplannable = preceding(0.0, 30.0, 20.0);
+  unplannable.gases.clear();
+  input.preceding_dives = {unplannable, preceding(100.0, 18.0, 20.0)};
+  input.start_offset_min = 400.0;
+  const ThalmannSeriesReplay r = replay_series(ThalmannVariant::XValHe9040, input, kSea);
+  EXPECT_TRUE(r.warnings.empty());
+  ASSERT_EQ(r.dives.size(), 2u);
+  EXPECT_EQ(r.dives[1].surface_interval_min, 100.0 - r.dives[0].runtime_min);
+  EXPECT_EQ(r.dives[1].max_depth_m, 18.0);
+  EXPECT_TRUE(r.in_series);
+}
+
 TEST(ThalmannRunScenario, SafetyStopRule) {
   input::SafetyStopConfig safety{.depth_m = 5.0, .duration_min = 3.0};
   const ThalmannModel model(ThalmannVariant::VVal79);
