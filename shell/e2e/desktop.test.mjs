@@ -26,6 +26,25 @@ const appEnv = {
   XDG_DATA_HOME: join(stateHome, "data"),
   XDG_CONFIG_HOME: join(stateHome, "config"),
 };
+const handbookBase = process.env.BENTHORIX_HANDBOOK_BASE;
+
+// The desktop's default handler for https addresses, while the tests run: records each address it
+// is handed instead of opening a browser.
+const openedFile = join(stateHome, "opened.txt");
+function installAddressRecorder() {
+  const applications = join(stateHome, "data", "applications");
+  mkdirSync(applications, { recursive: true });
+  const recorder = join(stateHome, "record-address");
+  writeFileSync(recorder, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${openedFile}'\n`, { mode: 0o755 });
+  writeFileSync(
+    join(applications, "e2e-address-recorder.desktop"),
+    `[Desktop Entry]\nType=Application\nName=Address recorder\nExec=${recorder} %u\nMimeType=x-scheme-handler/https;\nNoDisplay=true\n`,
+  );
+  writeFileSync(
+    join(applications, "mimeapps.list"),
+    "[Default Applications]\nx-scheme-handler/https=e2e-address-recorder.desktop\n",
+  );
+}
 
 // Polls `probe` until it returns a value other than undefined, or fails after `limitMs`.
 async function waitFor(what, probe, limitMs = 20000) {
@@ -97,6 +116,12 @@ class WindowWatch {
     this.#running = false;
     await this.done;
   }
+
+  // The X window id of the window with this role, once seen.
+  idOf(role) {
+    for (const [id, found] of this.#roles) if (found === role) return id;
+    return undefined;
+  }
 }
 
 function logText() {
@@ -154,6 +179,7 @@ describe("desktop application", { timeout: 90000 }, () => {
 
     const port = await freePort();
     driverUrl = `http://127.0.0.1:${port}`;
+    installAddressRecorder();
     // Watching starts before the binary does, so that the splash cannot come and go unseen.
     windows.start();
     driver = spawn("WebKitWebDriver", [`--port=${port}`], {
@@ -212,6 +238,22 @@ describe("desktop application", { timeout: 90000 }, () => {
     assert.deepEqual(answers[0], { value: null });
     assert.match(answers[1].error, /^invalid args `path` for command `set_help_context`: invalid type: /);
     assert.deepEqual(answers[2], { value: null });
+  });
+
+  it("opens the handbook page of the current screen on F1", async () => {
+    await inPage(
+      "window.__BENTHORIX_IPC__.invoke('set_help_context', { path: ' /planning/creating-a-plan ' }).then(done, done)",
+    );
+    // A real key press through the X server, so that it meets the window's accelerators as a
+    // user's would (the driver's synthesized keys go to the page alone).
+    const main = windows.idOf("main");
+    assert.ok(main, "the main window was seen");
+    await run("xdotool", ["windowfocus", main]);
+    await run("xdotool", ["key", "F1"]);
+    const opened = await waitFor("the handbook page to be handed to the default handler", () =>
+      existsSync(openedFile) ? readFileSync(openedFile, "utf8") : undefined,
+    );
+    assert.equal(opened, `${handbookBase}/planning/creating-a-plan\n`);
   });
 
   it("serves embedded assets with their MIME types and refuses missing ones", async () => {
