@@ -113,9 +113,16 @@ std::expected<void, std::string> write_file_replacing(const std::filesystem::pat
   const bool exists = ::stat(target.c_str(), &existing) == 0;
   if (!exists && errno != ENOENT) return std::unexpected(os_error(errno));
   if (exists && S_ISDIR(existing.st_mode)) return std::unexpected(os_error(EISDIR));
+  // Replacing goes by the folder's rights alone; a file its owner made read-only stays refused,
+  // as writing it in place would be.
+  if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+    return std::unexpected(os_error(errno));
+  }
 
   const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
-  std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+  // Named after the target, short enough for any name the target may have.
+  const std::string stem = target.filename().string().substr(0, 200);
+  std::string pattern = (folder / ("." + stem + ".XXXXXX")).string();
   // mkstemp creates the file readable and writable by the user only.
   const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
   if (fd < 0) return std::unexpected(os_error(errno));

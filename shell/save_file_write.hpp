@@ -15,8 +15,9 @@ std::expected<std::filesystem::path, std::string> location_to_path(std::string_v
 
 // Replaces the file at `path` whole with `bytes`: written to a temporary file in the same folder,
 // flushed, then renamed over the target, so a failed write leaves the old file as it was. An
-// existing file keeps its mode; a new file is readable and writable by the user only (0600). A
-// symbolic link is followed. Fails with the system's text and " (os error N)".
+// existing file keeps its mode and is refused when the user may not write it; a new file is
+// readable and writable by the user only (0600). A symbolic link is followed. Fails with the
+// system's text and " (os error N)".
 std::expected<void, std::string> write_file_replacing(const std::filesystem::path& path,
                                                       std::span<const std::uint8_t> bytes);
 

@@ -152,6 +152,27 @@ TEST_F(SaveFileWrite, AReadOnlyFolderKeepsItsFileAndAnswersTheSystemError) {
   EXPECT_EQ(names_in(folder_), std::vector<std::string>{"plan.pdf"});
 }
 
+TEST_F(SaveFileWrite, AReadOnlyFileInAWritableFolderStaysAsItWas) {
+  write_plain(folder_ / "plan.pdf", "original", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  fs::permissions(folder_, fs::perms::all);
+  std::expected<void, std::string> replaced;
+  {
+    UnprivilegedScope scope;
+    if (!scope.restricted()) GTEST_SKIP() << "cannot drop root's rights here";
+    replaced = write_file_replacing(folder_ / "plan.pdf", bytes_of("new"));
+  }
+  EXPECT_EQ(replaced, std::unexpected(std::string("Permission denied (os error 13)")));
+  EXPECT_EQ(read_whole(folder_ / "plan.pdf"), "original");
+  EXPECT_EQ(names_in(folder_), std::vector<std::string>{"plan.pdf"});
+}
+
+TEST_F(SaveFileWrite, TakesTheLongestNameAFolderHolds) {
+  const std::string name(255, 'n');
+  ASSERT_TRUE(write_file_replacing(folder_ / name, bytes_of("x")));
+  EXPECT_EQ(read_whole(folder_ / name), "x");
+  EXPECT_EQ(names_in(folder_), std::vector<std::string>{name});
+}
+
 TEST_F(SaveFileWrite, AnInterruptedWriteLeavesTheOriginalIntact) {
   write_plain(folder_ / "plan.pdf", "original", fs::perms::owner_read | fs::perms::owner_write);
   const std::string large(256 * 1024, 'x');
