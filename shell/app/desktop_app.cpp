@@ -75,7 +75,10 @@ class AppWindow final : public command::WindowHandle {
   }
   std::expected<bool, std::string> is_visible() override {
     return on_main_thread<bool>(
-        [this]() -> std::expected<bool, std::string> { return gtk_widget_get_visible(GTK_WIDGET(window_)) != FALSE; });
+        [this]() -> std::expected<bool, std::string> {
+          if (gone_) return std::unexpected(std::string("the window has been closed"));
+          return gtk_widget_get_visible(GTK_WIDGET(window_)) != FALSE;
+        });
   }
   std::expected<void, std::string> unminimize() override {
     return run([this] { gtk_window_deiconify(window_); });
