@@ -52,6 +52,20 @@ for set in VVal79:9 XValHe8023:3 XValHe9023:5 XValHe8040:3 XValHe9040:5 XValHe80
   other=$(thalmann_plan "$variant" 1.0 1.0)
   if [[ "$other" != "$out" ]]; then echo "FAIL Thalmann $variant: gradient factors changed the plan"; fail=1; fi
 done
+# A series: the preceding dives are replayed with the same set, and the answer names every dive.
+series_plan='{"input": {"levels": [{"depthM": 30, "bottomTimeMin": 25}],
+  "gases": [{"o2Percent": 32, "hePercent": 0, "useType": "BottomGas"}],
+  "precedingDives": [{"startOffsetMin": 0, "levels": [{"depthM": 40, "bottomTimeMin": 20}],
+                      "gases": [{"o2Percent": 32, "hePercent": 0, "useType": "BottomGas"}]},
+                     {"startOffsetMin": 180, "levels": [{"depthM": 25, "bottomTimeMin": 30}],
+                      "gases": [{"o2Percent": 32, "hePercent": 0, "useType": "BottomGas"}]}],
+  "startOffsetMin": 400,
+  "config": {"algorithm": "Thalmann", "thalmannVariant": "XValHe9023", "gfLow": 0.3, "gfHigh": 0.8,
+    "ccrMode": false, "ccrSetpoints": [], "waterType": "Salt", "altitudeM": 0}}}'
+out=$(echo "$series_plan" | "$cli" plan_dive 2>&1); rc=$?
+check=$(jq -r '(.summary.unresolvable == null) and ([.series.legs[].isPlannedDive] == [false, false, true])
+  and (.series.legs[1].surfaceIntervalMin > 0)' <<<"$out" 2>&1)
+if [[ $rc != 0 || "$check" != "true" ]]; then echo "FAIL Thalmann series: rc=$rc check=[$check] out=[${out:0:300}]"; fail=1; fi
 args=$(mktemp); echo '{"hidden": false}' > "$args"
 expect "arguments from a file" 0 "null" "" "$cli" set_status_bar_hidden "$args"
 rm -f "$args"

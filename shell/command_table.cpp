@@ -48,8 +48,10 @@ asio::awaitable<CommandAnswer> plan_dive(const Invocation& call) {
   if (!value) co_return CommandAnswer::failure(value.error());
   auto plan = engine::plan::read_plan_dive_input(*value);
   if (!plan) co_return CommandAnswer::failure(plan.error());
-  auto outcome = co_await AsyncRuntime::shared().run_blocking(
-      [plan = std::move(*plan)]() mutable { return engine::plan::plan_dive_blocking_task(std::move(plan)); });
+  // A named job: g++ 12 mishandles a temporary lambda that owns the input when it is handed straight
+  // to a coroutine inside co_await, and both copies then free the same lists (a series input crashed).
+  auto job = [plan = std::move(*plan)]() mutable { return engine::plan::plan_dive_blocking_task(std::move(plan)); };
+  auto outcome = co_await AsyncRuntime::shared().run_blocking(std::move(job));
   if (!outcome) co_return CommandAnswer::failure(outcome.error());
   co_return CommandAnswer::ok(engine::plan::plan_answer_text(std::move(*outcome)));
 }
