@@ -20,6 +20,9 @@ TEST(TrimWhiteSpace, RemovesUnicodeWhiteSpaceAtBothEndsOnly) {
       {"\u0085/a\u1680", "/a"},
       {"\u200B/a", "\u200B/a"},   // zero-width space is not white space
       {"/caf\u00E9", "/caf\u00E9"},  // a multi-byte letter at the end stays
+      {"/dive\U0001F93F", "/dive\U0001F93F"},        // so does a four-byte one
+      {"\U0001F93F\u3000 ", "\U0001F93F"},             // white space after it goes
+      {"\xE3\x80 /a", "\xE3\x80 /a"},                  // a cut-off sequence is not white space
       {"\xC2 /a", "\xC2 /a"},        // a broken sequence stops the trimming
       {"/a \xA0", "/a \xA0"},        // a lone continuation byte is not white space
   };
