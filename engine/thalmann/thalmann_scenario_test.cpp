@@ -324,6 +324,45 @@ TEST(ThalmannScenario, ADecoSetpointOutsideTheEnvelopeIsClampedAtTheStops) {
   }
 }
 
+TEST(ThalmannScenario, ALoopFailureStaysAtDepthThenHandsOffToOpenCircuit) {
+  // The loop fails at the end of the bottom: 2.5 min more at 60 m on the plug gas (Level rows of
+  // 1, 1 and 0.5 min on the loop), an ascent on the loop to 21 m, then open circuit to the surface.
+  gas::LoopFailure failure;
+  failure.continuation = gas::LoopContinuation::ExitThenAscend;
+  failure.exit_time_min = 2.5;
+  failure.loop_mode.value = input::LoopMode::Manual{.target_ppo2_bar = 0.7, .inert_fallback = std::nullopt};
+  failure.plug_gas_index = 0;
+  failure.handoff = gas::LoopHandoff{{1, 2}, 21.0};
+  const gas::ScenarioSpec spec{gas::EndOfBottom{}, failure};
+  const input::PlanInput input = loop_dive();
+  const auto plan = plan_thalmann_scenario(input, spec);
+  ASSERT_FALSE(plan.outcome.summary.unresolvable);
+  const std::vector<RuntimeRow>& rows = plan.outcome.steps;
+  EXPECT_EQ(count_code(plan.outcome.warnings, WarningCode::LoopHandoffToOpenCircuit), 1u);
+  const double bottom_end = plan.figures.bailout_at_min;
+  std::vector<double> stay;
+  for (const RuntimeRow& row : rows) {
+    if (row.step_type == StepType::Level && row.time_min > bottom_end - 2.5 + 1e-9 && row.depth_m == 60.0) {
+      stay.push_back(row.time_min);
+      EXPECT_EQ(row.mode, core::CircuitMode::CC);
+      EXPECT_EQ(row.loop_mode, core::LoopModeKind::Manual);
+    }
+  }
+  ASSERT_EQ(stay.size(), 3u);
+  EXPECT_NEAR(stay[1] - stay[0], 1.0, 1e-9);
+  EXPECT_NEAR(stay[2] - stay[1], 0.5, 1e-9);
+  EXPECT_NEAR(stay[2], bottom_end, 1e-9);
+  const auto first_oc = std::ranges::find_if(rows, [](const RuntimeRow& r) { return r.mode == core::CircuitMode::OC; });
+  ASSERT_NE(first_oc, rows.end());
+  EXPECT_LE(first_oc->depth_m, 21.0 + 1e-9);
+  EXPECT_EQ(rows.back().depth_m, 0.0);
+  // Gradient factors change no part of it.
+  input::PlanInput other = input;
+  other.config.gf_low = 0.2;
+  other.config.gf_high = 0.6;
+  EXPECT_EQ(plan_thalmann_scenario(other, spec), plan);
+}
+
 TEST(ThalmannScenario, ATensionThatIsNotFiniteFailsRatherThanPlanningWithoutACeiling) {
   for (const double bad : {std::numeric_limits<double>::infinity(), std::nan("")}) {
     ThalmannModelState start = planner::initial_model_state(kVVal79, kSea);
