@@ -217,6 +217,7 @@ describe("desktop application", { timeout: 90000 }, () => {
 
   it("shows the splash first, then the main window, and then closes the splash", async () => {
     await waitFor("the splash to close", () => (windows.events.includes("splashscreen gone") ? true : undefined), 30000);
+    await windows.stop();  // the windows are known now; the later tests need no more polling
     const splashShown = windows.events.indexOf("splashscreen shown");
     const mainShown = windows.events.indexOf("main shown");
     const splashGone = windows.events.indexOf("splashscreen gone");
