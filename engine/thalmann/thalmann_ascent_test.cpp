@@ -2,6 +2,7 @@
 // consults where, and the row sequences of Thalmann ascents.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -593,6 +594,50 @@ TEST(ThalmannAscent, BreakRowsDescribeTheStopGas) {
                                                             row.depth_m, kSea, kSalt));
   }
   EXPECT_TRUE(saw_break);
+}
+
+TEST(ThalmannAscent, OnTheLoopTheDecoSetpointStartsAtTheFirstStop) {
+  // XValHe9050 on a 10/50 loop at 1.3 bar: the first stop writes a SetpointSwitch row to the deco
+  // setpoint of 1.5 bar (no time, no gas detail, the ceiling of the moment) and the stops breathe it
+  // (or the ambient pressure, where that is lower).
+  const ThalmannModel model(ThalmannVariant::XValHe9050);
+  const gas::ResolvedGas diluent = make_gas(0.10, 0.50, GasUseType::CcrDiluent, 1.4);
+  Ascent ascent;
+  ascent.depth_m = 60.0;
+  ascent.deepest_m = 60.0;
+  ascent.config.ccr_mode = true;
+  ascent.config.ccr_setpoints = {input::CcrSetpoint{1.3, input::SetpointSwitch::at_depth(0.0)}};
+  ascent.config.ccr_deco_setpoint_bar = 1.5;
+  ascent.config.include_tissues = true;
+  ascent.setpoint_bar = 1.3;
+  ascent.gases = {diluent};
+  ascent.current = diluent;
+  EXPECT_TRUE(ascent.run(loaded(60.0, 30.0, model, diluent), model));
+  std::size_t at = 0;
+  while (at < ascent.rows.size() && ascent.rows[at].step_type != StepType::SetpointSwitch) ++at;
+  ASSERT_LT(at + 1, ascent.rows.size());
+  ASSERT_GT(at, 0u);
+  const RuntimeRow& change = ascent.rows[at];
+  EXPECT_EQ(ascent.rows[at - 1].step_type, StepType::Ascent);
+  EXPECT_EQ(ascent.rows[at + 1].step_type, StepType::Stop);
+  EXPECT_EQ(change.time_min, ascent.rows[at - 1].time_min);
+  EXPECT_EQ(change.depth_m, ascent.rows[at - 1].depth_m);
+  EXPECT_EQ(change.ceiling_m, ascent.rows[at - 1].ceiling_m);
+  EXPECT_EQ(change.ppo2, 1.5);
+  EXPECT_EQ(change.mode, core::CircuitMode::CC);
+  EXPECT_EQ(change.gas, "10/50");
+  EXPECT_FALSE(change.gas_detail);
+  ASSERT_TRUE(change.tissues);
+  EXPECT_EQ(change.tissues->size(), 5u);
+  EXPECT_EQ(ascent.setpoint_bar, 1.5);
+  for (std::size_t i = at + 1; i < ascent.rows.size(); ++i) {
+    if (ascent.rows[i].step_type == StepType::Stop) {
+      EXPECT_NEAR(*ascent.rows[i].ppo2, std::fmin(1.5, kSea + ascent.rows[i].depth_m * kSalt), 1e-12);
+    }
+    EXPECT_EQ(ascent.rows[i].mode, core::CircuitMode::CC);
+  }
+  EXPECT_EQ(std::ranges::count_if(ascent.rows, [](const RuntimeRow& r) { return r.step_type == StepType::SetpointSwitch; }),
+            1);
 }
 
 TEST(ThalmannAscent, ATensionThatIsNotFiniteIsNoClearCeiling) {
