@@ -9,6 +9,7 @@
 
 #include "engine/core/water.hpp"
 #include "engine/planner/buhlmann/zhl16c.hpp"
+#include "engine/planner/ascent_test_support.hpp"
 #include "engine/planner/leading_compartments.hpp"
 
 namespace benthorix::engine::planner {
@@ -17,6 +18,8 @@ namespace {
 using core::RuntimeRow;
 using core::StepType;
 using input::GasUseType;
+using test_support::make_gas;
+using test_support::outline;
 
 constexpr double kSea = 1.01325;
 const double kSalt = core::bar_per_metre(core::WaterType::Salt);
@@ -67,16 +70,6 @@ struct DebtModel {
 };
 static_assert(DecoModel<DebtModel>);
 
-gas::ResolvedGas make_gas(double fo2, double fhe, GasUseType use, double max_ppo2,
-                          std::optional<double> switch_depth_m = std::nullopt) {
-  gas::ResolvedGas gas;
-  gas.fo2 = fo2;
-  gas.fhe = fhe;
-  gas.use_type = use;
-  gas.max_ppo2 = max_ppo2;
-  gas.switch_depth_m = switch_depth_m;
-  return gas;
-}
 
 input::AirBreakConfig air_breaks(double deco_interval_min, double break_duration_min,
                                  std::optional<std::size_t> break_gas_index) {
@@ -93,25 +86,15 @@ const gas::ResolvedGas kAir = make_gas(0.21, 0.0, GasUseType::BottomGas, 1.4);
 const gas::ResolvedGas kEan50 = make_gas(0.5, 0.0, GasUseType::DecoGas, 1.6);  // 21 m
 const gas::ResolvedGas kOxygen = make_gas(1.0, 0.0, GasUseType::DecoGas, 1.6, 6.0);
 
-// One call of the scheduler with everything it reads and writes.
-struct Ascent {
-  input::PlanConfig config = base_config();
-  std::vector<gas::ResolvedGas> gases{kAir};
-  double surface_bar = kSea;
-  double bar_per_metre = kSalt;
-  double runtime_min = 0.0;
-  double depth_m = 18.0;
-  double target_m = 0.0;
-  bool is_final = true;
-  double deepest_m = 40.0;
-  double setpoint_bar = 1.0;
-  std::optional<gas::ResolvedGas> current = kAir;
-  std::optional<gas::ResolvedGas> fixed_diluent;
-  bool check_switches = false;
-  std::optional<plan::UnresolvableReason> unresolvable;
-  core::OxygenLoad oxygen;
-  std::vector<RuntimeRow> rows;
-  std::vector<plan::PlanWarning> warnings;
+// The scheduler from 18 m after a dive to 40 m, on air.
+struct Ascent : test_support::AscentCall {
+  Ascent() {
+    config = base_config();
+    gases = {kAir};
+    depth_m = 18.0;
+    deepest_m = 40.0;
+    current = kAir;
+  }
 
   static input::PlanConfig base_config() {
     input::PlanConfig config;
@@ -124,13 +107,6 @@ struct Ascent {
     return config;
   }
 
-  template <DecoModel Model>
-  bool run(const Model& model, typename Model::Tissues& tissues) {
-    return schedule_ascent(model, tissues, oxygen, rows, warnings, config, surface_bar, bar_per_metre, gases,
-                           runtime_min, depth_m, target_m, is_final, deepest_m, setpoint_bar, current,
-                           fixed_diluent, check_switches, unresolvable);
-  }
-
   bool run_debt(double debt_m, DebtModel model = {}) {
     DebtTissues tissues(debt_m);
     return run(model, tissues);
@@ -139,35 +115,6 @@ struct Ascent {
   bool run_zhl(buhlmann::BuhlmannTissues tissues) { return run(buhlmann::Zhl16c{}, tissues); }
 };
 
-// "A15 A12 S12x2 G9" style summary: step kind, depth, and how many rows in a row repeat it.
-std::string outline(const std::vector<RuntimeRow>& rows) {
-  std::string text;
-  auto kind = [](StepType type) {
-    switch (type) {
-      case StepType::Ascent: return "A";
-      case StepType::Stop: return "S";
-      case StepType::GasSwitch: return "G";
-      case StepType::SafetyStop: return "SS";
-      case StepType::SetpointSwitch: return "SP";
-      default: return "?";
-    }
-  };
-  for (std::size_t i = 0; i < rows.size();) {
-    std::size_t j = i;
-    while (j < rows.size() && rows[j].step_type == rows[i].step_type && rows[j].depth_m == rows[i].depth_m &&
-           rows[j].gas == rows[i].gas) {
-      ++j;
-    }
-    if (!text.empty()) text += ' ';
-    std::string depth = std::to_string(rows[i].depth_m);
-    depth.erase(depth.find_last_not_of('0') + 1);
-    if (depth.back() == '.') depth.pop_back();
-    text += kind(rows[i].step_type) + depth;
-    if (j - i > 1) text += "x" + std::to_string(j - i);
-    i = j;
-  }
-  return text;
-}
 
 TEST(AscentScheduler, WalksTheStopGridWhenNothingHoldsTheDiver) {
   struct Case {

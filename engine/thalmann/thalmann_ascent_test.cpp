@@ -14,6 +14,7 @@
 #include "engine/core/invariant.hpp"
 #include "engine/core/water.hpp"
 #include "engine/planner/ascent_scheduler.hpp"
+#include "engine/planner/ascent_test_support.hpp"
 #include "engine/planner/buhlmann/zhl16c.hpp"
 #include "engine/thalmann/ceiling.hpp"
 #include "engine/thalmann/kernel.hpp"
@@ -26,6 +27,8 @@ namespace {
 
 using test_support::Calls;
 using test_support::RecordingModel;
+using planner::test_support::make_gas;
+using planner::test_support::outline;
 
 using core::RuntimeRow;
 using core::StepType;
@@ -35,18 +38,6 @@ using planner::SegmentPressures;
 
 constexpr double kSea = 1.01325;
 const double kSalt = core::bar_per_metre(core::WaterType::Salt);
-
-
-gas::ResolvedGas make_gas(double fo2, double fhe, GasUseType use, double max_ppo2,
-                          std::optional<double> switch_depth_m = std::nullopt) {
-  gas::ResolvedGas gas;
-  gas.fo2 = fo2;
-  gas.fhe = fhe;
-  gas.use_type = use;
-  gas.max_ppo2 = max_ppo2;
-  gas.switch_depth_m = switch_depth_m;
-  return gas;
-}
 
 const gas::ResolvedGas kAir = make_gas(0.21, 0.0, GasUseType::BottomGas, 1.4);
 const gas::ResolvedGas kEan50 = make_gas(0.5, 0.0, GasUseType::DecoGas, 1.6, 21.0);
@@ -74,26 +65,17 @@ ThalmannTissues loaded(double depth_m, double minutes, const ThalmannModel& mode
   return tissues;
 }
 
-// One call of the scheduler with everything it reads and writes.
-struct Ascent {
-  input::PlanConfig config = base_config();
-  std::vector<gas::ResolvedGas> gases{kAir};
-  double surface_bar = kSea;
-  double bar_per_metre = kSalt;
-  double runtime_min = 0.0;
-  double depth_m = 30.0;
-  double target_m = 0.0;
-  bool is_final = true;
-  double deepest_m = 30.0;
-  double setpoint_bar = 1.0;
-  std::optional<gas::ResolvedGas> current = kAir;
-  std::optional<gas::ResolvedGas> fixed_diluent;
-  bool check_switches = false;
-  std::optional<plan::UnresolvableReason> unresolvable;
-  core::OxygenLoad oxygen;
-  std::vector<RuntimeRow> rows;
-  std::vector<plan::PlanWarning> warnings;
+// The scheduler from 30 m on air, every model call recorded.
+struct Ascent : planner::test_support::AscentCall {
   Calls calls;
+
+  Ascent() {
+    config = base_config();
+    gases = {kAir};
+    depth_m = 30.0;
+    deepest_m = 30.0;
+    current = kAir;
+  }
 
   static input::PlanConfig base_config() {
     input::PlanConfig config;
@@ -107,9 +89,7 @@ struct Ascent {
 
   template <planner::DecoModel Model>
   bool run_with(const Model& model, typename Model::Tissues& tissues) {
-    return planner::schedule_ascent(model, tissues, oxygen, rows, warnings, config, surface_bar, bar_per_metre, gases,
-                                    runtime_min, depth_m, target_m, is_final, deepest_m, setpoint_bar, current,
-                                    fixed_diluent, check_switches, unresolvable);
+    return AscentCall::run(model, tissues);
   }
 
   bool run(ThalmannTissues& tissues, const ThalmannModel& model = kVVal79) {
@@ -118,32 +98,6 @@ struct Ascent {
   bool run(ThalmannTissues&& tissues, const ThalmannModel& model = kVVal79) { return run(tissues, model); }
 };
 
-// "A27 S6x3 G21" style summary: step kind and depth, with a count for repeated rows.
-std::string outline(const std::vector<RuntimeRow>& rows) {
-  std::string text;
-  auto kind = [](StepType type) {
-    switch (type) {
-      case StepType::Ascent: return "A";
-      case StepType::Stop: return "S";
-      case StepType::GasSwitch: return "G";
-      case StepType::SafetyStop: return "SS";
-      case StepType::SetpointSwitch: return "SP";
-      default: return "?";
-    }
-  };
-  for (std::size_t i = 0; i < rows.size();) {
-    std::size_t j = i;
-    while (j < rows.size() && rows[j].step_type == rows[i].step_type && rows[j].depth_m == rows[i].depth_m) ++j;
-    if (!text.empty()) text += ' ';
-    std::string depth = std::to_string(rows[i].depth_m);
-    depth.erase(depth.find_last_not_of('0') + 1);
-    if (depth.back() == '.') depth.pop_back();
-    text += kind(rows[i].step_type) + depth;
-    if (j - i > 1) text += "x" + std::to_string(j - i);
-    i = j;
-  }
-  return text;
-}
 
 // Minutes of each row's segment.
 std::vector<double> durations(const std::vector<RuntimeRow>& rows, double start_min = 0.0) {

@@ -15,6 +15,7 @@
 #include "engine/planner/plan_with_model.hpp"
 #include "engine/thalmann/model.hpp"
 #include "engine/thalmann/thalmann_scenario.hpp"
+#include "engine/thalmann/thalmann_sets_test_support.hpp"
 
 namespace benthorix::engine::thalmann {
 namespace {
@@ -24,15 +25,8 @@ using input::GasUseType;
 using input::ThalmannVariant;
 using plan::WarningCode;
 
-struct SetCase {
-  ThalmannVariant variant;
-  std::size_t compartments;
-};
-constexpr SetCase kSets[] = {
-    {ThalmannVariant::VVal79, 9},     {ThalmannVariant::XValHe8023, 3}, {ThalmannVariant::XValHe9023, 5},
-    {ThalmannVariant::XValHe8040, 3}, {ThalmannVariant::XValHe9040, 5}, {ThalmannVariant::XValHe8050, 3},
-    {ThalmannVariant::XValHe9050, 5},
-};
+using test_support::kSets;
+using test_support::SetCase;
 
 input::PlannedGas gas(double o2_percent, GasUseType use, double he_percent = 0.0) {
   input::PlannedGas g;

@@ -13,6 +13,7 @@
 #include "engine/planner/scenario_planner.hpp"
 #include "engine/planner/series_replay.hpp"
 #include "engine/thalmann/model.hpp"
+#include "engine/thalmann/thalmann_sets_test_support.hpp"
 
 namespace benthorix::engine::thalmann {
 namespace {
@@ -23,15 +24,8 @@ using plan::WarningCode;
 
 constexpr double kSea = 1.01325;
 
-struct SetCase {
-  ThalmannVariant variant;
-  std::size_t compartments;
-};
-constexpr SetCase kSets[] = {
-    {ThalmannVariant::VVal79, 9},     {ThalmannVariant::XValHe8023, 3}, {ThalmannVariant::XValHe9023, 5},
-    {ThalmannVariant::XValHe8040, 3}, {ThalmannVariant::XValHe9040, 5}, {ThalmannVariant::XValHe8050, 3},
-    {ThalmannVariant::XValHe9050, 5},
-};
+using test_support::kSets;
+using test_support::SetCase;
 
 input::PlannedGas bottom_gas(double o2_percent) {
   input::PlannedGas gas;
