@@ -216,7 +216,7 @@ ResolvedLevels resolve_ndl_levels(const PlanInput& plan, const TrialPlanner& pla
       auto search = search_dive_ndl_levels(dive_input, d + 1, planner);
       if (!search) return std::move(search.error());
       dive.levels = std::move(search->levels);
-      for (auto& warning : search->warnings) push_plan_warning(resolved.warnings, std::move(warning));
+      append_plan_warnings(resolved.warnings, std::move(search->warnings));
       if (!dive_config.safety_stop) dive_config.safety_stop = resolved_stop;
     }
     dive.config = std::move(dive_config);
@@ -226,7 +226,7 @@ ResolvedLevels resolve_ndl_levels(const PlanInput& plan, const TrialPlanner& pla
     auto search = search_dive_ndl_levels(copy, std::nullopt, planner);
     if (!search) return std::move(search.error());
     copy.levels = std::move(search->levels);
-    for (auto& warning : search->warnings) push_plan_warning(resolved.warnings, std::move(warning));
+    append_plan_warnings(resolved.warnings, std::move(search->warnings));
     if (!copy.config.safety_stop) copy.config.safety_stop = resolved_stop;
     resolved.level_times = std::move(search->level_times);
   }

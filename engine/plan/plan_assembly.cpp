@@ -29,10 +29,6 @@ bool is_breathed(std::span<const core::RuntimeRow> steps, const std::string& lab
   return false;
 }
 
-void append(std::vector<PlanWarning>& warnings, std::vector<PlanWarning> more) {
-  for (auto& warning : more) push_plan_warning(warnings, std::move(warning));
-}
-
 }  // namespace
 
 double round_depth_up(double depth_m) {
@@ -101,7 +97,7 @@ std::vector<PlanWarning> never_breathed_deco_gases(const input::PlanInput& plan,
 void assemble_main_plan(const input::PlanInput& plan, PlanOutcome& outcome, std::vector<PlanWarning> entry_warnings,
                         const PlanServices& services) {
   if (outcome.summary.unresolvable) {
-    append(outcome.warnings, std::move(entry_warnings));
+    append_plan_warnings(outcome.warnings, std::move(entry_warnings));
     return;
   }
   const auto& config = plan.config;
@@ -118,16 +114,18 @@ void assemble_main_plan(const input::PlanInput& plan, PlanOutcome& outcome, std:
   outcome.summary.ccr_gas_plan =
       services.ccr_gas_budget ? services.ccr_gas_budget(plan, outcome.steps) : std::optional<CcrGasBudget>{};
 
-  append(outcome.warnings, std::move(entry_warnings));
+  append_plan_warnings(outcome.warnings, std::move(entry_warnings));
 
   const bool has_stops = outcome.summary.first_stop_depth_m.has_value();
   if (!has_deco_gas(plan) && has_stops)
     push_plan_warning(outcome.warnings,
                       report_issue(issue::GasSetNoDecoGas{.is_closed_circuit = config.ccr_mode}, PrimaryScope{}));
 
-  if (!config.ccr_mode && has_stops) append(outcome.warnings, never_breathed_deco_gases(plan, outcome.steps));
+  if (!config.ccr_mode && has_stops)
+    append_plan_warnings(outcome.warnings, never_breathed_deco_gases(plan, outcome.steps));
 
-  if (services.check_gas_sufficiency) append(outcome.warnings, services.check_gas_sufficiency(outcome, !config.ccr_mode));
+  if (services.check_gas_sufficiency)
+    append_plan_warnings(outcome.warnings, services.check_gas_sufficiency(outcome, !config.ccr_mode));
 
   finish_plan_rows(outcome);
 }

@@ -1,39 +1,21 @@
 #include "engine/plan/plan_services.hpp"
 
 #include "engine/gas/ccr_gas_budget.hpp"
-#include "engine/gas/gas_density_check.hpp"
 #include "engine/gas/gas_sufficiency.hpp"
-#include "engine/gas/hpns_check.hpp"
-#include "engine/gas/hypoxic_gas_check.hpp"
-#include "engine/gas/narcotic_depth_check.hpp"
-#include "engine/gas/ppo2_warning_placement.hpp"
+#include "engine/gas/schedule_gas_checks.hpp"
 #include "engine/gas/scrubber_duration_check.hpp"
 #include "engine/plan/level_gas_tables.hpp"
 #include "engine/planner/buhlmann/zhl16c.hpp"
 #include "engine/planner/plan_with_model.hpp"
 
 namespace benthorix::engine::plan {
-namespace {
-
-void append(std::vector<PlanWarning>& warnings, std::vector<PlanWarning> more) {
-  warnings.insert(warnings.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
-}
-
-}  // namespace
 
 void check_main_schedule(const input::PlanInput& plan, PlanOutcome& outcome) {
-  // A main plan is no loop-failure scenario: the scenario time is never read.
-  constexpr bool kNoLoopFailure = false;
-  constexpr double kNoScenarioTime = 0.0;
-  const auto& steps = outcome.steps;
-  auto& warnings = outcome.warnings;
-  append(warnings, gas::check_hypoxic_gases(plan, steps));
-  append(warnings, gas::check_narcotic_depth(plan.gases, steps, kNoLoopFailure, kNoScenarioTime));
-  append(warnings, gas::check_gas_density(plan, steps, kNoLoopFailure, kNoScenarioTime));
-  append(warnings, gas::check_hpns(plan.gases, steps, kNoLoopFailure, kNoScenarioTime));
-  gas::place_ppo2_warnings(plan, steps, warnings);
-  append(warnings, gas::check_scrubber_duration(plan.config.ccr_mode, plan.config.scrubber_duration_min,
-                                                outcome.summary.total_runtime_min));
+  // A main plan is no loop-failure scenario, so the failure time is never read.
+  gas::check_schedule_gases(plan, outcome.steps, false, 0.0, outcome.warnings);
+  const auto& config = plan.config;
+  append_plan_warnings(outcome.warnings, gas::check_scrubber_duration(config.ccr_mode, config.scrubber_duration_min,
+                                                                      outcome.summary.total_runtime_min));
 }
 
 const PlanServices& default_plan_services() {

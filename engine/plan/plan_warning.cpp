@@ -87,6 +87,10 @@ void push_plan_warning(std::vector<PlanWarning>& warnings, PlanWarning warning) 
   warnings.push_back(std::move(warning));
 }
 
+void append_plan_warnings(std::vector<PlanWarning>& warnings, std::vector<PlanWarning> more) {
+  warnings.insert(warnings.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+}
+
 nlohmann::json plan_warning_json(const PlanWarning& warning) {
   nlohmann::json object;
   object["severity"] = warning_severity_name(warning.severity);

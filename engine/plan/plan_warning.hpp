@@ -263,6 +263,9 @@ std::string prefix_warning_message(const WarningScope& scope, std::string_view m
 // Appends the warning unchanged; unlike add_plan_warning it keeps a second warning of a code.
 void push_plan_warning(std::vector<PlanWarning>& warnings, PlanWarning warning);
 
+// Appends every warning of `more` unchanged, in its order.
+void append_plan_warnings(std::vector<PlanWarning>& warnings, std::vector<PlanWarning> more);
+
 // JSON object of one warning: code, message, scope, severity, timeMin (null when absent or not
 // finite). Bail-out numbers that are not finite are null too.
 nlohmann::json plan_warning_json(const PlanWarning& warning);

@@ -37,7 +37,7 @@ PlanOutcome run_plan(input::PlanInput plan, const PlanServices& services) {
   PlanOutcome outcome = dispatch_algorithm(std::move(resolved.input), std::move(entry_warnings), services);
   if (!outcome.summary.unresolvable) outcome.level_times = std::move(resolved.level_times);
   std::vector<PlanWarning> warnings = std::move(resolved.warnings);
-  for (auto& warning : outcome.warnings) push_plan_warning(warnings, std::move(warning));
+  append_plan_warnings(warnings, std::move(outcome.warnings));
   outcome.warnings = std::move(warnings);
   return outcome;
 }

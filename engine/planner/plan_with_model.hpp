@@ -106,8 +106,7 @@ ModelPlan plan_with_model(const Model& model, const input::PlanInput& input,
     }
     if (!outcome.summary.unresolvable) check_scenario_schedule(*planned, outcome, *spec, result.figures);
     if (services.check_gas_sufficiency) {
-      const auto verdicts = services.check_gas_sufficiency(outcome, true);
-      outcome.warnings.insert(outcome.warnings.end(), verdicts.begin(), verdicts.end());
+      plan::append_plan_warnings(outcome.warnings, services.check_gas_sufficiency(outcome, true));
     }
     plan::finish_plan_rows(outcome);
   }
