@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "engine/core/number_format.hpp"
@@ -18,6 +19,12 @@ using input::PlanConfig;
 using input::PlanInput;
 
 constexpr double kDefaultDescentRateMPerMin = 20.0;
+
+// Bounds of a hybrid plan's frontier search settings.
+constexpr std::size_t kMaxFrontierLambdaValues = 16;
+constexpr std::uint64_t kMaxFrontierLabelsPerDepth = 1000;
+constexpr std::uint64_t kMaxFrontierRuntimeMs = 10000;
+constexpr std::uint32_t kMaxFrontierDwellPerStopS = 86400;
 constexpr double kLegTolerance = 1e-9;
 
 std::optional<UnresolvableReason> refuse(std::string message) {
@@ -84,6 +91,37 @@ std::optional<UnresolvableReason> check_descent(const PlanConfig& config, const 
       "{}{}he descent to {} takes {}, more than {:.0f} min. Raise the descent rate and plan again.",
       dive_prefix(dive_number), dive_number ? "t" : "T", exact_value_text(deepest, " m"),
       exact_value_text(time, " min"), kMaxSegmentTimeMin));
+}
+
+bool is_hybrid(DecoAlgorithm algorithm) {
+  return algorithm == DecoAlgorithm::HybridFrontier || algorithm == DecoAlgorithm::HybridMaxCeiling;
+}
+
+// The frontier search runs once per lambda value and tries every dwell and label its settings
+// allow within its time budget: each must stay bounded.
+std::optional<UnresolvableReason> check_frontier_limits(const PlanConfig& config,
+                                                        std::optional<std::size_t> dive_number) {
+  if (!config.hybrid_config || !config.hybrid_config->frontier_config) return std::nullopt;
+  const input::FrontierConfig& frontier = *config.hybrid_config->frontier_config;
+  const std::string prefix = dive_prefix(dive_number);
+  const char* the = dive_number ? "the" : "The";
+  if (frontier.lambda_values.size() > kMaxFrontierLambdaValues)
+    return refuse(fmt::format("{}{} frontier search takes at most {} lambda values. It has {}. Remove some and plan "
+                              "again.",
+                              prefix, the, kMaxFrontierLambdaValues, frontier.lambda_values.size()));
+  if (frontier.max_labels_per_depth > kMaxFrontierLabelsPerDepth)
+    return refuse(fmt::format("{}{} frontier search keeps at most {} labels per depth. It is set to {}. Lower it and "
+                              "plan again.",
+                              prefix, the, kMaxFrontierLabelsPerDepth, frontier.max_labels_per_depth));
+  if (frontier.max_runtime_ms > kMaxFrontierRuntimeMs)
+    return refuse(fmt::format("{}{} frontier search time budget must be at most {} ms. It is {} ms. Lower it and "
+                              "plan again.",
+                              prefix, the, kMaxFrontierRuntimeMs, frontier.max_runtime_ms));
+  if (frontier.max_dwell_per_stop_s > kMaxFrontierDwellPerStopS)
+    return refuse(fmt::format("{}{} frontier search dwell per stop must be at most {} s. It is {} s. Lower it and "
+                              "plan again.",
+                              prefix, the, kMaxFrontierDwellPerStopS, frontier.max_dwell_per_stop_s));
+  return std::nullopt;
 }
 
 }  // namespace
@@ -185,6 +223,16 @@ std::optional<UnresolvableReason> validate_plan_input(const PlanInput& plan) {
             number, i + 1, kMaxSegmentTimeMin, exact_value_text(dive.levels[i].bottom_time_min, " min")));
     }
     if (auto problem = check_descent(dive_config, dive.levels, number)) return problem;
+  }
+
+  if (is_hybrid(config.algorithm)) {
+    if (auto problem = check_frontier_limits(config, std::nullopt)) return problem;
+    // A preceding dive is planned with its own configuration, frontier settings included.
+    for (std::size_t d = 0; d < dive_count; ++d) {
+      const auto& dive_config = plan.preceding_dives[d].config;
+      if (!dive_config) continue;
+      if (auto problem = check_frontier_limits(*dive_config, d + 1)) return problem;
+    }
   }
   return std::nullopt;
 }

@@ -258,6 +258,73 @@ TEST(ValidatePlanInput, MessageTable) {
   }
 }
 
+TEST(ValidatePlanInput, FrontierSearchSettingsAreBounded) {
+  struct Case {
+    const char* name;
+    std::function<void(input::FrontierConfig&)> change;
+    std::optional<std::string> message;  // of the planned dive; nullopt: passes
+  };
+  const Case cases[] = {
+      {"defaults pass", [](input::FrontierConfig&) {}, std::nullopt},
+      {"16 lambda values pass", [](input::FrontierConfig& f) { f.lambda_values.assign(16, 1.0); }, std::nullopt},
+      {"17 lambda values", [](input::FrontierConfig& f) { f.lambda_values.assign(17, 1.0); },
+       "The frontier search takes at most 16 lambda values. It has 17. Remove some and plan again."},
+      {"1000 labels per depth pass", [](input::FrontierConfig& f) { f.max_labels_per_depth = 1000; }, std::nullopt},
+      {"1001 labels per depth", [](input::FrontierConfig& f) { f.max_labels_per_depth = 1001; },
+       "The frontier search keeps at most 1000 labels per depth. It is set to 1001. Lower it and plan again."},
+      {"10000 ms pass", [](input::FrontierConfig& f) { f.max_runtime_ms = 10000; }, std::nullopt},
+      {"10001 ms", [](input::FrontierConfig& f) { f.max_runtime_ms = 10001; },
+       "The frontier search time budget must be at most 10000 ms. It is 10001 ms. Lower it and plan again."},
+      {"86400 s pass", [](input::FrontierConfig& f) { f.max_dwell_per_stop_s = 86400; }, std::nullopt},
+      {"86401 s", [](input::FrontierConfig& f) { f.max_dwell_per_stop_s = 86401; },
+       "The frontier search dwell per stop must be at most 86400 s. It is 86401 s. Lower it and plan again."},
+      {"the first limit broken is reported",
+       [](input::FrontierConfig& f) {
+         f.max_runtime_ms = 20000;
+         f.max_labels_per_depth = 5000;
+       },
+       "The frontier search keeps at most 1000 labels per depth. It is set to 5000. Lower it and plan again."},
+  };
+  const auto with_frontier = [](input::PlanConfig& config, const Case& c) {
+    input::FrontierConfig frontier;
+    c.change(frontier);
+    config.hybrid_config = input::HybridPlanConfig{};
+    config.hybrid_config->frontier_config = frontier;
+  };
+  const auto message_of = [](const PlanInput& plan) -> std::optional<std::string> {
+    const auto reason = validate_plan_input(plan);
+    if (!reason) return std::nullopt;
+    EXPECT_EQ(reason->reason, UnresolvableKind::InvalidRequest);
+    return reason->detail;
+  };
+  for (const DecoAlgorithm algorithm : {DecoAlgorithm::HybridFrontier, DecoAlgorithm::HybridMaxCeiling}) {
+    for (const Case& c : cases) {
+      PlanInput planned = valid_plan();
+      planned.config.algorithm = algorithm;
+      with_frontier(planned.config, c);
+      EXPECT_EQ(message_of(planned), c.message) << c.name;
+
+      // A preceding dive's own configuration carries its own frontier settings.
+      PlanInput series = valid_plan();
+      series.config.algorithm = algorithm;
+      series.start_offset_min = 300.0;
+      series.preceding_dives = {earlier_dive(0.0), earlier_dive(120.0)};
+      series.preceding_dives[0].config = series.config;
+      with_frontier(*series.preceding_dives[0].config, c);
+      const std::optional<std::string> dive_message =
+          c.message ? std::optional<std::string>("Dive 1: t" + c.message->substr(1)) : std::nullopt;
+      EXPECT_EQ(message_of(series), dive_message) << c.name << " (dive 1)";
+    }
+  }
+  // Other algorithms do not run the search and keep whatever settings they carry.
+  for (const DecoAlgorithm algorithm : {DecoAlgorithm::Buhlmann, DecoAlgorithm::Thalmann}) {
+    PlanInput plan = valid_plan();
+    plan.config.algorithm = algorithm;
+    with_frontier(plan.config, cases[2]);
+    EXPECT_EQ(message_of(plan), std::nullopt);
+  }
+}
+
 TEST(ValidatePlanInput, DescentTimeFollowsTheLegs) {
   struct DescentCase {
     std::vector<input::DescentSegment> segments;

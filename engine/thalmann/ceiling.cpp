@@ -4,16 +4,22 @@
 
 #include "engine/core/invariant_reasons.hpp"
 #include "engine/core/quantity.hpp"
+#include "engine/thalmann/tension_spans.hpp"
 
 namespace benthorix::engine::thalmann {
 
 double tolerated_pressure(std::span<const ThalmannCompartment> rows, const ThalmannTissues& tissues,
                           double reference_bar) {
-  require_compartment_count(tissues, rows.size());
+  return tolerated_pressure(rows, std::span<const double>(tissues.n2), std::span<const double>(tissues.he),
+                            reference_bar);
+}
+
+double tolerated_pressure(std::span<const ThalmannCompartment> rows, std::span<const double> n2,
+                          std::span<const double> he, double reference_bar) {
+  require_compartment_count(n2, he, rows.size());
   double ceiling = reference_bar;
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    const double tolerated =
-        ((tissues.n2[i] + tissues.he[i]) - rows[i].m_value_intercept) / rows[i].m_value_slope + reference_bar;
+    const double tolerated = ((n2[i] + he[i]) - rows[i].m_value_intercept) / rows[i].m_value_slope + reference_bar;
     const double candidate = std::fmax(tolerated, reference_bar);
     ceiling = i == 0 ? candidate : std::fmax(ceiling, candidate);
   }
@@ -22,7 +28,13 @@ double tolerated_pressure(std::span<const ThalmannCompartment> rows, const Thalm
 
 double ceiling_pressure(std::span<const ThalmannCompartment> rows, const ThalmannTissues& tissues,
                         double reference_bar) {
-  const double ceiling = tolerated_pressure(rows, tissues, reference_bar);
+  return ceiling_pressure(rows, std::span<const double>(tissues.n2), std::span<const double>(tissues.he),
+                          reference_bar);
+}
+
+double ceiling_pressure(std::span<const ThalmannCompartment> rows, std::span<const double> n2,
+                        std::span<const double> he, double reference_bar) {
+  const double ceiling = tolerated_pressure(rows, n2, he, reference_bar);
   if (core::AmbientPressureBar::make(ceiling)) return ceiling;
   return core::AmbientPressureBar::invariant(reference_bar, core::reason::kSurfaceIsAmbient).value();
 }

@@ -12,11 +12,17 @@ namespace benthorix::engine::thalmann {
 // no validity fallback. Throws InvariantViolation when the tension lists do not match `rows`.
 double tolerated_pressure(std::span<const ThalmannCompartment> rows, const ThalmannTissues& tissues,
                           double reference_bar);
+// The same on tensions held as two spans (N2, He); the form above forwards here.
+double tolerated_pressure(std::span<const ThalmannCompartment> rows, std::span<const double> n2,
+                          std::span<const double> he, double reference_bar);
 
 // The tolerated ambient pressure in bar, never below P_ref; P_ref when the maximum is not a
 // positive finite pressure. Throws InvariantViolation when P_ref is not one either.
 double ceiling_pressure(std::span<const ThalmannCompartment> rows, const ThalmannTissues& tissues,
                         double reference_bar);
+// The same on tensions held as two spans (N2, He); the form above forwards here.
+double ceiling_pressure(std::span<const ThalmannCompartment> rows, std::span<const double> n2,
+                        std::span<const double> he, double reference_bar);
 
 // The ceiling as a depth in metres: none within 1e-6 bar of P_ref, else
 // max((ceiling − P_surf) / bar per metre, 0), an infinite depth counting as 0.

@@ -104,5 +104,17 @@ TEST(ThalmannCeiling, TensionListsOfAnotherLengthAreRefused) {
   EXPECT_THAT([&] { ceiling_depth(kVVal79.compartments, five, 1.0, 1.0, 0.1); }, throws_count);
 }
 
+TEST(ThalmannCeiling, SpanFormReadsTheSameTensions) {
+  const ThalmannTissues loaded{{2.4, 2.1, 1.8, 1.2, 0.9}, {0.6, 0.5, 0.4, 0.2, 0.1}};
+  const std::span<const double> n2 = loaded.n2;
+  const std::span<const double> he = loaded.he;
+  EXPECT_EQ(ceiling_pressure(kXValHe9050.compartments, n2, he, 1.0),
+            ceiling_pressure(kXValHe9050.compartments, loaded, 1.0));
+  EXPECT_EQ(tolerated_pressure(kXValHe9050.compartments, n2, he, 1.0),
+            tolerated_pressure(kXValHe9050.compartments, loaded, 1.0));
+  EXPECT_THAT([&] { ceiling_pressure(kXValHe9050.compartments, n2.first(4), he, 1.0); },
+              testing::ThrowsMessage<InvariantViolation>(testing::HasSubstr(kTensionCountReason)));
+}
+
 }  // namespace
 }  // namespace benthorix::engine::thalmann

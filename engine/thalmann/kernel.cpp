@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "engine/core/invariant.hpp"
+#include "engine/thalmann/tension_spans.hpp"
 
 namespace benthorix::engine::thalmann {
 namespace {
@@ -15,6 +16,15 @@ double clamp_checked(double value, double low, double high) {
   if (value < low) value = low;
   if (value > high) value = high;
   return value;
+}
+
+// The kernel proper, on spans whose lengths were checked.
+void step_checked(std::span<const CompartmentRates> rates, std::span<double> n2, std::span<double> he, double t_min,
+                  double p_n2_bar, double p_he_bar, double crossover_bar) {
+  for (std::size_t i = 0; i < rates.size(); ++i) {
+    n2[i] = advance_tension(n2[i], p_n2_bar, crossover_bar, t_min, rates[i].n2);
+    he[i] = advance_tension(he[i], p_he_bar, crossover_bar, t_min, rates[i].he);
+  }
 }
 
 }  // namespace
@@ -38,11 +48,14 @@ double advance_tension(double tension_bar, double inspired_bar, double crossover
 
 void step(std::span<const CompartmentRates> rates, ThalmannTissues& tissues, double t_min, double p_n2_bar,
           double p_he_bar, double crossover_bar) {
-  require_compartment_count(tissues, rates.size());
-  for (std::size_t i = 0; i < rates.size(); ++i) {
-    tissues.n2[i] = advance_tension(tissues.n2[i], p_n2_bar, crossover_bar, t_min, rates[i].n2);
-    tissues.he[i] = advance_tension(tissues.he[i], p_he_bar, crossover_bar, t_min, rates[i].he);
-  }
+  step(rates, std::span<double>(tissues.n2), std::span<double>(tissues.he), t_min, p_n2_bar, p_he_bar,
+       crossover_bar);
+}
+
+void step(std::span<const CompartmentRates> rates, std::span<double> n2, std::span<double> he, double t_min,
+          double p_n2_bar, double p_he_bar, double crossover_bar) {
+  require_compartment_count(n2, he, rates.size());
+  step_checked(rates, n2, he, t_min, p_n2_bar, p_he_bar, crossover_bar);
 }
 
 std::size_t sub_step_count(double duration_min) {
@@ -61,6 +74,14 @@ std::size_t sub_step_count(double duration_min) {
 void integrate_segment(std::span<const CompartmentRates> rates, ThalmannTissues& tissues, double p_n2_start_bar,
                        double p_he_start_bar, double p_n2_end_bar, double p_he_end_bar, double crossover_start_bar,
                        double crossover_end_bar, double duration_min) {
+  integrate_segment(rates, std::span<double>(tissues.n2), std::span<double>(tissues.he), p_n2_start_bar,
+                    p_he_start_bar, p_n2_end_bar, p_he_end_bar, crossover_start_bar, crossover_end_bar, duration_min);
+}
+
+void integrate_segment(std::span<const CompartmentRates> rates, std::span<double> n2, std::span<double> he,
+                       double p_n2_start_bar, double p_he_start_bar, double p_n2_end_bar, double p_he_end_bar,
+                       double crossover_start_bar, double crossover_end_bar, double duration_min) {
+  require_compartment_count(n2, he, rates.size());
   const std::size_t n = sub_step_count(duration_min);
   const double dt = duration_min / static_cast<double>(n);
   for (std::size_t j = 0; j < n; ++j) {
@@ -68,7 +89,7 @@ void integrate_segment(std::span<const CompartmentRates> rates, ThalmannTissues&
     const double p_n2 = (p_n2_end_bar - p_n2_start_bar) * f + p_n2_start_bar;
     const double p_he = (p_he_end_bar - p_he_start_bar) * f + p_he_start_bar;
     const double crossover = (crossover_end_bar - crossover_start_bar) * f + crossover_start_bar;
-    step(rates, tissues, dt, p_n2, p_he, crossover);
+    step_checked(rates, n2, he, dt, p_n2, p_he, crossover);
   }
 }
 

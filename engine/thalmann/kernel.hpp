@@ -19,6 +19,10 @@ double advance_tension(double tension_bar, double inspired_bar, double crossover
 // crossover pressure. Throws InvariantViolation when the tension lists do not match `rates`.
 void step(std::span<const CompartmentRates> rates, ThalmannTissues& tissues, double t_min, double p_n2_bar,
           double p_he_bar, double crossover_bar);
+// `step` on tensions held as two spans (N2, He), one entry per compartment of `rates`; the form
+// above forwards here. Throws InvariantViolation when a span has another length.
+void step(std::span<const CompartmentRates> rates, std::span<double> n2, std::span<double> he, double t_min,
+          double p_n2_bar, double p_he_bar, double crossover_bar);
 
 // Sub-steps of a linear segment: 10 × minutes rounded half away from zero (negative or NaN as 0),
 // held within [2, 30].
@@ -35,6 +39,10 @@ constexpr double sub_step_fraction(std::size_t j, std::size_t n) {
 void integrate_segment(std::span<const CompartmentRates> rates, ThalmannTissues& tissues, double p_n2_start_bar,
                        double p_he_start_bar, double p_n2_end_bar, double p_he_end_bar, double crossover_start_bar,
                        double crossover_end_bar, double duration_min);
+// `integrate_segment` on tensions held as two spans; the forms on tissues and states forward here.
+void integrate_segment(std::span<const CompartmentRates> rates, std::span<double> n2, std::span<double> he,
+                       double p_n2_start_bar, double p_he_start_bar, double p_n2_end_bar, double p_he_end_bar,
+                       double crossover_start_bar, double crossover_end_bar, double duration_min);
 
 // integrate_segment with the rates of the state's own set.
 void integrate_segment(ThalmannState& state, double p_n2_start_bar, double p_he_start_bar, double p_n2_end_bar,

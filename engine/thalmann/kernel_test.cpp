@@ -3,7 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <span>
 #include <limits>
 #include <vector>
 
@@ -149,6 +152,33 @@ TEST(ThalmannKernel, StateSegmentsRunTheStatesOwnSet) {
   integrate_segment(state, 1.6, 0.8, 0.6, 0.2, 3.0, 1.5, 1.7);
   integrate_segment(kXValHe8040Rates, expected, 1.6, 0.8, 0.6, 0.2, 3.0, 1.5, 1.7);
   EXPECT_EQ(state.tissues, expected);
+}
+
+TEST(ThalmannKernel, SpanFormsRunOnTensionsHeldElsewhere) {
+  // A fixed block larger than the set: only its first five entries are the set's tensions.
+  const ThalmannTissues start{{2.4, 2.1, 1.8, 1.2, 0.9}, {0.6, 0.5, 0.4, 0.2, 0.1}};
+  std::array<double, 9> n2{9, 9, 9, 9, 9, 9, 9, 9, 9};
+  std::array<double, 9> he = n2;
+  std::copy(start.n2.begin(), start.n2.end(), n2.begin());
+  std::copy(start.he.begin(), start.he.end(), he.begin());
+  const std::span<double> n2_span = std::span<double>(n2).first(5);
+  const std::span<double> he_span = std::span<double>(he).first(5);
+
+  ThalmannTissues expected = start;
+  step(kXValHe9050Rates, expected, 5.0, 0.5, 2.5, 2.0);
+  integrate_segment(kXValHe9050Rates, expected, 1.6, 0.8, 0.6, 0.2, 3.0, 1.5, 1.7);
+  step(kXValHe9050Rates, n2_span, he_span, 5.0, 0.5, 2.5, 2.0);
+  integrate_segment(kXValHe9050Rates, n2_span, he_span, 1.6, 0.8, 0.6, 0.2, 3.0, 1.5, 1.7);
+  EXPECT_THAT(n2_span, testing::ElementsAreArray(expected.n2));
+  EXPECT_THAT(he_span, testing::ElementsAreArray(expected.he));
+  EXPECT_EQ(n2[5], 9.0);
+  EXPECT_EQ(he[8], 9.0);
+
+  const auto throws_count = testing::ThrowsMessage<InvariantViolation>(testing::HasSubstr(kTensionCountReason));
+  EXPECT_THAT([&] { step(kXValHe9050Rates, std::span<double>(n2), he_span, 1.0, 0.7, 0.0, 1.0); }, throws_count);
+  EXPECT_THAT([&] { integrate_segment(kXValHe9050Rates, n2_span, std::span<double>(he), 1, 1, 1, 1, 1, 1, 1); },
+              throws_count);
+  EXPECT_THAT(n2_span, testing::ElementsAreArray(expected.n2));
 }
 
 }  // namespace
