@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "engine/input/json_text.hpp"
-#include "shell/command_table.hpp"
-#include "shell/dispatcher.hpp"
+#include "shell/core/dispatch/command_table.hpp"
+#include "shell/core/dispatch/dispatcher.hpp"
 
 namespace {
 

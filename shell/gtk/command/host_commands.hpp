@@ -1,0 +1,12 @@
+#pragma once
+
+#include "shell/core/dispatch/dispatcher.hpp"
+#include "shell/gtk/command/managed_state.hpp"
+
+namespace benthorix::shell::command {
+
+// Registers the desktop host's own commands: `close_splashscreen` (on the steady clock) and
+// `set_help_context` (on the managed HelpContext). `state` outlives the dispatcher.
+void register_host_commands(Dispatcher& dispatcher, ManagedState& state);
+
+}  // namespace benthorix::shell::command

@@ -1,0 +1,10 @@
+#include "shell/gtk/command/managed_state.hpp"
+
+namespace benthorix::shell::command {
+
+AppHandleCell& app_handle_cell() {
+  static AppHandleCell cell;
+  return cell;
+}
+
+}  // namespace benthorix::shell::command

@@ -1,0 +1,157 @@
+#include "shell/gtk/config/permissions.hpp"
+
+#include <algorithm>
+#include <array>
+
+namespace benthorix::shell::config {
+
+namespace {
+
+using Op = PermittedOperation;
+
+constexpr std::array kMainWindowPermissions{
+    Op{"app", "bundle_type"},
+    Op{"app", "identifier"},
+    Op{"app", "name"},
+    Op{"app", "version"},
+    Op{"app", "framework_version"},
+    Op{"app", "supports_multiple_windows"},
+    Op{"app", "register_listener"},
+    Op{"app", "remove_listener"},
+    Op{"ble", "check_permissions"},
+    Op{"ble", "connect"},
+    Op{"ble", "connection_state"},
+    Op{"ble", "disconnect"},
+    Op{"ble", "adapter_state"},
+    Op{"ble", "list_services"},
+    Op{"ble", "receive"},
+    Op{"ble", "receive_text"},
+    Op{"ble", "scan"},
+    Op{"ble", "scanning_state"},
+    Op{"ble", "send"},
+    Op{"ble", "send_text"},
+    Op{"ble", "stop_scan"},
+    Op{"ble", "subscribe"},
+    Op{"ble", "subscribe_text"},
+    Op{"ble", "unsubscribe"},
+    Op{"deep_link", "get_current"},
+    Op{"dialog", "message"},
+    Op{"dialog", "open"},
+    Op{"dialog", "save"},
+    Op{"event", "emit"},
+    Op{"event", "emit_to"},
+    Op{"event", "listen"},
+    Op{"event", "unlisten"},
+    Op{"image", "from_bytes"},
+    Op{"image", "from_path"},
+    Op{"image", "new"},
+    Op{"image", "rgba"},
+    Op{"image", "size"},
+    Op{"log", "write"},
+    Op{"menu", "append"},
+    Op{"menu", "create_default"},
+    Op{"menu", "get"},
+    Op{"menu", "insert"},
+    Op{"menu", "is_checked"},
+    Op{"menu", "is_enabled"},
+    Op{"menu", "items"},
+    Op{"menu", "new"},
+    Op{"menu", "popup"},
+    Op{"menu", "prepend"},
+    Op{"menu", "remove"},
+    Op{"menu", "remove_at"},
+    Op{"menu", "set_accelerator"},
+    Op{"menu", "set_as_app_menu"},
+    Op{"menu", "set_as_help_menu"},
+    Op{"menu", "set_as_window_menu"},
+    Op{"menu", "set_as_windows_menu"},
+    Op{"menu", "set_checked"},
+    Op{"menu", "set_enabled"},
+    Op{"menu", "set_icon"},
+    Op{"menu", "set_text"},
+    Op{"menu", "text"},
+    Op{"opener", "open_url"},
+    Op{"opener", "reveal_item_in_dir"},
+    Op{"os", "arch"},
+    Op{"os", "exe_extension"},
+    Op{"os", "family"},
+    Op{"os", "locale"},
+    Op{"os", "os_type"},
+    Op{"os", "platform"},
+    Op{"os", "version"},
+    Op{"path", "basename"},
+    Op{"path", "dirname"},
+    Op{"path", "extname"},
+    Op{"path", "is_absolute"},
+    Op{"path", "join"},
+    Op{"path", "normalize"},
+    Op{"path", "resolve"},
+    Op{"path", "resolve_directory"},
+    Op{"process", "restart"},
+    Op{"resources", "close"},
+    Op{"tray", "get_by_id"},
+    Op{"tray", "new"},
+    Op{"tray", "remove_by_id"},
+    Op{"tray", "set_icon"},
+    Op{"tray", "set_icon_as_template"},
+    Op{"tray", "set_icon_with_as_template"},
+    Op{"tray", "set_menu"},
+    Op{"tray", "set_show_menu_on_left_click"},
+    Op{"tray", "set_temp_dir_path"},
+    Op{"tray", "set_title"},
+    Op{"tray", "set_tooltip"},
+    Op{"tray", "set_visible"},
+    Op{"updater", "check"},
+    Op{"updater", "download"},
+    Op{"updater", "install"},
+    Op{"updater", "download_and_install"},
+    Op{"webview", "get_all_webviews"},
+    Op{"webview", "internal_toggle_devtools"},
+    Op{"webview", "webview_position"},
+    Op{"webview", "webview_size"},
+    Op{"window", "activity_name"},
+    Op{"window", "available_monitors"},
+    Op{"window", "current_monitor"},
+    Op{"window", "cursor_position"},
+    Op{"window", "get_all_windows"},
+    Op{"window", "inner_position"},
+    Op{"window", "inner_size"},
+    Op{"window", "internal_toggle_maximize"},
+    Op{"window", "is_always_on_top"},
+    Op{"window", "is_closable"},
+    Op{"window", "is_decorated"},
+    Op{"window", "is_enabled"},
+    Op{"window", "is_focused"},
+    Op{"window", "is_fullscreen"},
+    Op{"window", "is_maximizable"},
+    Op{"window", "is_maximized"},
+    Op{"window", "is_minimizable"},
+    Op{"window", "is_minimized"},
+    Op{"window", "is_resizable"},
+    Op{"window", "is_visible"},
+    Op{"window", "monitor_from_point"},
+    Op{"window", "outer_position"},
+    Op{"window", "outer_size"},
+    Op{"window", "primary_monitor"},
+    Op{"window", "scale_factor"},
+    Op{"window", "scene_identifier"},
+    Op{"window", "theme"},
+    Op{"window", "title"},
+};
+
+}  // namespace
+
+std::span<const PermittedOperation> main_window_permissions() { return kMainWindowPermissions; }
+
+bool is_permitted(std::string_view window_label, std::string_view name) {
+  if (window_label != kPermittedWindow) return false;
+  const auto dot = name.find('.');
+  if (dot == std::string_view::npos) return false;
+  const std::string_view kind = name.substr(0, dot);
+  const std::string_view operation = name.substr(dot + 1);
+  return std::ranges::any_of(kMainWindowPermissions, [&](const PermittedOperation& row) {
+    return row.kind == kind && row.operation == operation;
+  });
+}
+
+}  // namespace benthorix::shell::config

@@ -1,6 +1,0 @@
-// The Benthorix desktop application.
-#include <span>
-
-#include "shell/app/desktop_app.hpp"
-
-int main(int argc, char** argv) { return benthorix::shell::app::main_entry(std::span(argv, static_cast<std::size_t>(argc))); }
