@@ -1,8 +1,9 @@
-# The whole set-up on a fresh Debian 12 machine: `make run` or `make test`.
+# Every target of the project. On a fresh Debian 12 machine `./make.sh run` or `./make.sh test`
+# installs make and hands over to these.
 PRESET ?= $(if $(CI),ci,dev)
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build run test bench clean
+.PHONY: deps build run test bench bench-build clean
 
 deps:
 	@scripts/install-deps.sh
@@ -24,10 +25,14 @@ run: build
 test: build
 	@ctest --preset $(PRESET)
 
-bench: deps
-	@cmake --preset bench >/dev/null
-	@cmake --build --preset bench -j $(JOBS)
+bench: bench-build
 	@build/bench/bench/benthorix_bench
+
+# Only the benchmark executable, at the bench preset's optimisation; warnings are errors under CI, so
+# a benchmark that no longer compiles fails there.
+bench-build: deps
+	@cmake --preset bench -DBENTHORIX_WERROR=$(if $(CI),ON,OFF) >/dev/null
+	@cmake --build --preset bench -j $(JOBS) --target benthorix_bench
 
 clean:
 	rm -rf build
