@@ -124,6 +124,49 @@ class WindowWatch {
   }
 }
 
+// The processes that run with this run's scratch folders in their environment: the driver, the
+// application and the web view's own processes, which go on writing under the scratch home (its
+// storage folder) for a while after the window has closed.
+function scratchProcesses() {
+  const marker = `XDG_RUNTIME_DIR=${runtimeDir}`;
+  const found = [];
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry) || Number(entry) === process.pid) continue;
+    try {
+      if (readFileSync(`/proc/${entry}/environ`, "latin1").split("\0").includes(marker)) found.push(Number(entry));
+    } catch {
+      // gone meanwhile, or not ours to read
+    }
+  }
+  return found;
+}
+
+async function whenGone(limitMs) {
+  const deadline = Date.now() + limitMs;
+  while (scratchProcesses().length > 0 && Date.now() < deadline) await new Promise((resolve) => setTimeout(resolve, 100));
+  return scratchProcesses();
+}
+
+// Removes the scratch home once nothing of this run writes into it any more: waits for the
+// processes to end by themselves, ends any that hang on, and retries the removal for the folders
+// that a process emptied late.
+async function removeScratchHome() {
+  let left = await whenGone(20000);
+  if (left.length > 0) {
+    console.error(`# ending processes that outlived the tests: ${left.join(" ")}`);
+    for (const pid of left) {
+      try {
+        process.kill(pid, "SIGKILL");
+      } catch {
+        // already gone
+      }
+    }
+    left = await whenGone(5000);
+    assert.deepEqual(left, [], "no process of the run outlives its teardown");
+  }
+  rmSync(stateHome, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+}
+
 function logText() {
   return existsSync(logFile) ? readFileSync(logFile, "utf8") : "";
 }
@@ -198,9 +241,12 @@ describe("desktop application", { timeout: 90000 }, () => {
   after(async () => {
     await windows.stop();
     if (session) await webdriver("DELETE", `/session/${session}`).catch(() => {});
-    driver?.kill();
+    if (driver && driver.exitCode === null && driver.signalCode === null) {
+      const exited = new Promise((resolve) => driver.once("exit", resolve));
+      driver.kill();
+      await exited;
+    }
     foreign?.close();
-    rmSync(stateHome, { recursive: true, force: true });
   });
 
   it("serves its own page, which reports ready and reveals the main window", async () => {
@@ -360,6 +406,9 @@ describe("desktop application", { timeout: 90000 }, () => {
 });
 
 describe("start-up failure", () => {
+  // The last suite: the scratch home served every suite, so it goes when this one has run.
+  after(removeScratchHome);
+
   it("exits 101 with one line on standard error when the context cannot be built", async () => {
     const child = spawn(binary, [], {
       env: { ...appEnv, BENTHORIX_UPDATE_ENDPOINT: "http://plain.test/feed" },
