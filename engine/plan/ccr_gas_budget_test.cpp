@@ -15,7 +15,9 @@ using testing::golden;
 TEST(CcrGasBudgetJson, GoldenFullAndMinimal) {
   EXPECT_EQ(write_json(ccr_gas_budget_json(testing::full_ccr_gas_budget())), golden("ccr_gas_budget_full.json"));
   // A diluent with nothing known still writes its whole breakdown, zeros included.
-  const CcrGasBudget minimal{.diluents = {DiluentBudget{}}};
+  // Built in steps: g++ 12 at -O3 misreads a braced list here as a read of an uninitialised vector.
+  CcrGasBudget minimal;
+  minimal.diluents.emplace_back();
   EXPECT_EQ(write_json(ccr_gas_budget_json(minimal)), golden("ccr_gas_budget_minimal.json"));
 }
 

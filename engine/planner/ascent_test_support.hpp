@@ -76,8 +76,13 @@ inline std::string outline(const std::vector<core::RuntimeRow>& rows) {
     std::string depth = std::to_string(rows[i].depth_m);
     depth.erase(depth.find_last_not_of('0') + 1);
     if (depth.back() == '.') depth.pop_back();
-    text += kind(rows[i].step_type) + depth;
-    if (j - i > 1) text += "x" + std::to_string(j - i);
+    // Appended piece by piece: g++ 12 at -O3 reports a false -Wrestrict on `"literal" + string`.
+    text += kind(rows[i].step_type);
+    text += depth;
+    if (j - i > 1) {
+      text += 'x';
+      text += std::to_string(j - i);
+    }
     i = j;
   }
   return text;
