@@ -16,10 +16,12 @@ TEST(GasMixReader, FormsAndMessages) {
       {R"({"o2Percent": 21, "hePercent": 35, "note": [1]})", nullptr},
       {R"([21])", "invalid length 1, expected struct GasMix with 2 elements"},
       {R"([21, 35, 1])", "invalid length 3, expected fewer elements in array"},
+      {R"({})", "missing field `o2Percent`"},
       {R"({"hePercent": 35})", "missing field `o2Percent`"},
       {R"({"o2Percent": 21})", "missing field `hePercent`"},
       {R"({"o2Percent": "21", "hePercent": "35"})", R"(invalid type: string "35", expected f64)"},
       {"null", "invalid type: null, expected struct GasMix"},
+      {R"("21/35")", R"(invalid type: string "21/35", expected struct GasMix)"},
   };
   for (const auto& c : cases) {
     const auto read = deserialize_gas_mix(nlohmann::json::parse(c.json));
