@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/plan/json_fields.hpp"
+#include "engine/planner/compartment_report.hpp"
 
 namespace benthorix::engine::plan {
 namespace {
@@ -128,6 +129,21 @@ nlohmann::json gas_figure_json(const gas::GasFigure& figure) {
   object["confidence"] = gas::gas_figure_confidence_name(figure.confidence);
   object["caption"] = figure.caption;
   write_verdict_field(object, figure.verdict);
+  return object;
+}
+
+nlohmann::json scenario_tissues_json(const gas::ScenarioTissues& tissues) {
+  nlohmann::json steps = nlohmann::json::array();
+  for (const gas::TissueSnapshot& snapshot : tissues.steps) {
+    nlohmann::json step;
+    step["timeMin"] = snapshot.time_min;
+    step["depthM"] = snapshot.depth_m;
+    step["tissues"] = planner::compartment_reports_json(snapshot.tissues);
+    steps.push_back(std::move(step));
+  }
+  nlohmann::json object;
+  object["scenarioId"] = tissues.scenario_id;
+  object["steps"] = std::move(steps);
   return object;
 }
 

@@ -8,6 +8,7 @@
 #include "engine/gas/gas_figure.hpp"
 #include "engine/gas/loop_contingency_scenario.hpp"
 #include "engine/gas/scenario_records.hpp"
+#include "engine/gas/scenario_tissues.hpp"
 #include "engine/plan/plan_outcome.hpp"
 
 // JSON of the scenario records. Every member is always written, keys in byte order; an absent
@@ -33,5 +34,8 @@ nlohmann::json overrun_scenario_json(const gas::OverrunScenario& scenario);
 nlohmann::json loop_contingency_json(const gas::LoopContingencyScenario& scenario);
 nlohmann::json contingency_detail_json(const gas::ContingencyDetail& detail);
 nlohmann::json gas_figure_json(const gas::GasFigure& figure);
+
+// {"scenarioId", "steps"}: one {"depthM", "timeMin", "tissues"} per snapshot, in order.
+nlohmann::json scenario_tissues_json(const gas::ScenarioTissues& tissues);
 
 }  // namespace benthorix::engine::plan

@@ -174,5 +174,26 @@ TEST(ScenarioJson, EnumerationNames) {
   EXPECT_EQ(gas::gas_figure_confidence_name(gas::GasFigureConfidence::Bounded), "bounded");
 }
 
+TEST(ScenarioJson, TissueStepsKeepEveryKeyOfACompartment) {
+  const gas::ScenarioTissues tissues{
+      .scenario_id = "ovr:10x0/g2",
+      .steps = {{.time_min = 25.5,
+                 .depth_m = 40.0,
+                 .tissues = {{.compartment = 0,
+                              .half_time_min = 5.0,
+                              .n2_loading = NAN,
+                              .he_loading = 1.25,
+                              .m_value = 3.0,
+                              .saturation_percent = std::numeric_limits<double>::infinity(),
+                              .is_leading = true,
+                              .gf_percent = 40.0,
+                              .is_controlling = true}}}}};
+  EXPECT_EQ(write_json(scenario_tissues_json(tissues)),
+            R"({"scenarioId":"ovr:10x0/g2","steps":[{"depthM":40.0,"timeMin":25.5,"tissues":[{"compartment":0,)"
+            R"("gfPercent":40.0,"halfTimeMin":5.0,"heLoading":1.25,"isControlling":true,"isLeading":true,)"
+            R"("mValue":3.0,"n2Loading":null,"saturationPercent":null}]}]})");
+  EXPECT_EQ(write_json(scenario_tissues_json({.scenario_id = "g2"})), R"({"scenarioId":"g2","steps":[]})");
+}
+
 }  // namespace
 }  // namespace benthorix::engine::plan
