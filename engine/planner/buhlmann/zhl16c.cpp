@@ -7,6 +7,7 @@
 #include "engine/core/invariant_reasons.hpp"
 #include "engine/core/quantity.hpp"
 #include "engine/core/water.hpp"
+#include "engine/planner/buhlmann/mixed_coefficients.hpp"
 #include "engine/planner/gradient_factor.hpp"
 #include "engine/planner/leading_compartments.hpp"
 #include "engine/planner/surface_pressure.hpp"
@@ -38,19 +39,6 @@ RateTable make_rate_table() {
 const RateTable& rates() {
   static const RateTable table = make_rate_table();
   return table;
-}
-
-struct Coefficients {
-  double a;
-  double b;
-};
-
-// Tension-weighted a and b; an empty compartment uses the N2 pair.
-Coefficients coefficients(std::size_t i, double p_n2, double p_he) {
-  const auto& row = kZhl16cCoefficients[i];
-  const double total = p_n2 + p_he;
-  if (total < kEmptyTissueBar) return {row.n2_a, row.n2_b};
-  return {(row.n2_a * p_n2 + row.he_a * p_he) / total, (row.n2_b * p_n2 + row.he_b * p_he) / total};
 }
 
 double air_nitrogen_bar(double surface_bar) {
@@ -117,7 +105,7 @@ double Zhl16c::ceiling_pressure(const BuhlmannTissues& tissues, double gf, doubl
   for (std::size_t i = 0; i < kCount; ++i) {
     const double p_n2 = tissues.n2_bar[i];
     const double p_he = tissues.he_bar[i];
-    const auto [a, b] = coefficients(i, p_n2, p_he);
+    const auto [a, b] = mixed_coefficients(i, p_n2, p_he);
     const double tolerated = (p_n2 + p_he - a * g) / (g / b + 1.0 - g);
     // A NaN compartment counts as the floor; fmax keeps the running maximum.
     if (tolerated == tolerated) ceiling = std::fmax(ceiling, tolerated);
@@ -139,7 +127,7 @@ std::vector<CompartmentReport> Zhl16c::tissue_report(const BuhlmannTissues& tiss
     const double p_n2 = tissues.n2_bar[i];
     const double p_he = tissues.he_bar[i];
     const double total = p_n2 + p_he;
-    const auto [a, b] = coefficients(i, p_n2, p_he);
+    const auto [a, b] = mixed_coefficients(i, p_n2, p_he);
     const double m_value = a + ambient_bar / b;
     CompartmentReport& row = report[i];
     row.compartment = i;
