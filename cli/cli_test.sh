@@ -66,6 +66,14 @@ out=$(echo "$series_plan" | "$cli" plan_dive 2>&1); rc=$?
 check=$(jq -r '(.summary.unresolvable == null) and ([.series.legs[].isPlannedDive] == [false, false, true])
   and (.series.legs[1].surfaceIntervalMin > 0)' <<<"$out" 2>&1)
 if [[ $rc != 0 || "$check" != "true" ]]; then echo "FAIL Thalmann series: rc=$rc check=[$check] out=[${out:0:300}]"; fail=1; fi
+# The gradient-factor solver: the 45 m air benchmark plan fitted to VVal-79, through the dispatcher.
+plans_dir="$(dirname "$0")/../bench/plans"
+out=$(jq -c '.input.config.algorithm = "ThalmannGfSolver" | .input.config.thalmannVariant = "VVal79"' \
+  "$plans_dir/air_45m_25min.json" | "$cli" plan_dive 2>&1); rc=$?
+check=$(jq -r '.gfSolverOutput as $g | (.summary.unresolvable == null) and (($g | keys_unsorted) == ($g | keys))
+  and (($g | keys | length) == 15) and ([$g.fittedGfLow, $g.fittedGfHigh] | all(. >= 0.01 and . <= 1))
+  and (($g.timeline | length) == (.steps | length)) and ($g.thalmannVariant == "VVal79")' <<<"$out" 2>&1)
+if [[ $rc != 0 || "$check" != "true" ]]; then echo "FAIL gradient-factor solver: rc=$rc check=[$check] out=[${out:0:300}]"; fail=1; fi
 args=$(mktemp); echo '{"hidden": false}' > "$args"
 expect "arguments from a file" 0 "null" "" "$cli" set_status_bar_hidden "$args"
 rm -f "$args"

@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "engine/plan/gf_solver_run.hpp"
 #include "engine/plan/plan_assembly.hpp"
 #include "engine/plan/plan_issue.hpp"
 #include "engine/plan/run_plan.hpp"
@@ -49,7 +50,7 @@ PlanOutcome dispatch_algorithm(input::PlanInput plan, std::vector<PlanWarning> e
       outcome = not_available("the frontier hybrid");
       break;
     case DecoAlgorithm::ThalmannGfSolver:
-      outcome = not_available("the gradient-factor solver");
+      outcome = run_gf_solver(plan);
       break;
   }
   assemble_main_plan(plan, outcome, std::move(entry_warnings), services);

@@ -5,6 +5,7 @@
 #include "engine/plan/entry_test_support.hpp"
 #include "engine/plan/plan_issue.hpp"
 #include "engine/plan/run_plan.hpp"
+#include "engine/thalmann/thalmann_plan.hpp"
 
 namespace benthorix::engine::plan {
 namespace {
@@ -70,8 +71,6 @@ TEST(DispatchAlgorithm, ArmsNotInThisBuildSaySo) {
        "Planning with the max-ceiling hybrid is not available in this build. Choose Bühlmann and plan again."},
       {DecoAlgorithm::HybridFrontier,
        "Planning with the frontier hybrid is not available in this build. Choose Bühlmann and plan again."},
-      {DecoAlgorithm::ThalmannGfSolver,
-       "Planning with the gradient-factor solver is not available in this build. Choose Bühlmann and plan again."},
   };
   const PlanWarning entry = warning_of(issue::LevelTimeZero{.level_number = 2});
   for (const Case& c : cases) {
@@ -83,6 +82,29 @@ TEST(DispatchAlgorithm, ArmsNotInThisBuildSaySo) {
     EXPECT_TRUE(outcome.steps.empty());
     EXPECT_EQ(outcome.warnings, std::vector<PlanWarning>{entry});
   }
+}
+
+TEST(DispatchAlgorithm, GradientFactorSolverArmIsAssembledLikeTheBuhlmannPlanAtTheFittedPair) {
+  PlanInput plan = valid_plan();
+  plan.config.algorithm = DecoAlgorithm::ThalmannGfSolver;
+  plan.levels = {testing::minutes_level(45.0, 25.0)};
+  plan.gases.push_back(make_gas(50.0, GasUseType::DecoGas));
+  const PlanWarning entry = warning_of(issue::LevelTimeZero{.level_number = 2});
+  const PlanOutcome solved = dispatch_algorithm(plan, {entry});
+  ASSERT_FALSE(solved.summary.unresolvable);
+  ASSERT_TRUE(solved.gf_solver_output);
+  const GfSolverOutput& output = *solved.gf_solver_output;
+
+  PlanInput buhlmann = plan;
+  buhlmann.config.algorithm = DecoAlgorithm::Buhlmann;
+  buhlmann.config.gf_low = output.fitted_gf_low;
+  buhlmann.config.gf_high = output.fitted_gf_high;
+  PlanOutcome without_output = solved;
+  without_output.gf_solver_output.reset();
+  EXPECT_EQ(without_output, dispatch_algorithm(buhlmann, {entry}));
+  // The reference travels as planned, before any rounding.
+  EXPECT_EQ(output.thalmann_steps, thalmann::plan_thalmann(plan).steps);
+  EXPECT_EQ(output.timeline.size(), solved.steps.size());
 }
 
 TEST(DispatchAlgorithm, UnresolvablePlanIsLeftAsPlannedWithTheEntryWarnings) {
