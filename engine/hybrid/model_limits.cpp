@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/planner/buhlmann/mixed_coefficients.hpp"
 #include "engine/planner/buhlmann/zhl16c_coefficients.hpp"
 #include "engine/planner/surface_pressure.hpp"
 #include "engine/thalmann/tension_spans.hpp"
@@ -9,7 +10,6 @@
 namespace benthorix::engine::hybrid {
 namespace {
 
-using planner::buhlmann::kZhl16cCoefficients;
 using planner::buhlmann::kZhl16cCompartmentCount;
 
 double squared_excess(double tension_bar, double m_value_bar) {
@@ -20,10 +20,8 @@ double squared_excess(double tension_bar, double m_value_bar) {
 }  // namespace
 
 BuhlmannCoefficients buhlmann_coefficients(std::size_t compartment, double n2_bar, double he_bar) {
-  const auto& row = kZhl16cCoefficients[compartment];
-  const double total = n2_bar + he_bar;
-  if (total < planner::buhlmann::kEmptyTissueBar) return {row.n2_a, row.n2_b};
-  return {(row.n2_a * n2_bar + row.he_a * he_bar) / total, (row.n2_b * n2_bar + row.he_b * he_bar) / total};
+  const auto [a, b] = planner::buhlmann::mixed_coefficients(compartment, n2_bar, he_bar);
+  return {a, b};
 }
 
 double buhlmann_m_value(std::size_t compartment, double n2_bar, double he_bar, double ambient_bar) {
