@@ -14,7 +14,7 @@ constexpr std::string_view kTarget = "benthorix_lib";
 Span handler_span(std::string_view name, CommandKind kind, const std::source_location& where) {
   return Span("ipc::request::handler", LogLevel::Debug, std::string(kTarget),
               {{"cmd", std::string(name)},
-               {"kind", kind == CommandKind::Sync ? "sync" : "async"},
+               {"kind", std::string(command_kind_name(kind))},
                {"loc.line", std::to_string(where.line())},
                {"loc.col", std::to_string(where.column())},
                {"is_internal", "false"}});
@@ -42,6 +42,8 @@ std::size_t index_of(std::string_view name) {
 
 }  // namespace
 
+std::string_view command_kind_name(CommandKind kind) { return kind == CommandKind::Sync ? "sync" : "async"; }
+
 std::optional<std::size_t> match_command(std::string_view name) {
   if (name.size() < 9 || name.size() > 25) return std::nullopt;
   for (std::size_t i = 0; i < kCommandNames.size(); ++i) {
@@ -65,6 +67,14 @@ void Dispatcher::add_async(std::string_view name, AsyncOperation operation, std:
 bool Dispatcher::has(std::string_view name) const {
   const auto index = match_command(name);
   return index && (rows_[*index].sync || rows_[*index].async);
+}
+
+std::vector<CommandName> Dispatcher::registered() const {
+  std::vector<CommandName> commands;
+  for (std::size_t i = 0; i < kCommandNames.size(); ++i) {
+    if (rows_[i].sync || rows_[i].async) commands.push_back(kCommandNames[i]);
+  }
+  return commands;
 }
 
 bool Dispatcher::dispatch_command(Invocation call) const {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <source_location>
 #include <string_view>
+#include <vector>
 
 #include "shell/core/dispatch/invocation.hpp"
 
@@ -65,6 +66,9 @@ inline constexpr std::array<CommandName, 43> kCommandNames{{
     {"close_splashscreen", CommandKind::Async},
 }};
 
+// "sync" or "async".
+std::string_view command_kind_name(CommandKind kind);
+
 // Index of `name` in kCommandNames: exact bytes, no folding or trimming; names outside 9..25 bytes
 // are refused without any comparison.
 std::optional<std::size_t> match_command(std::string_view name);
@@ -86,6 +90,9 @@ class Dispatcher {
   bool dispatch_command(Invocation call) const;
 
   bool has(std::string_view name) const;
+
+  // The registered commands with their kinds, in the command table's order.
+  std::vector<CommandName> registered() const;
 
  private:
   struct Row {

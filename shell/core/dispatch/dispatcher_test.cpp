@@ -7,6 +7,8 @@
 #include <latch>
 #include <mutex>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "shell/core/dispatch/command_args.hpp"
 #include "shell/core/runtime/runtime.hpp"
@@ -90,6 +92,16 @@ TEST(Dispatcher, UnknownOrUnbuiltCommandsAreNotHandled) {
   EXPECT_FALSE(dispatcher.dispatch_command(Invocation::make("analyze_gas", nlohmann::json::object(), resolver)));
   EXPECT_EQ(resolver->count(), 0);
   EXPECT_EQ(command_not_found("Plan_dive"), "Command Plan_dive not found");
+}
+
+TEST(Dispatcher, ListsRegisteredCommandsInTableOrder) {
+  EXPECT_TRUE(Dispatcher().registered().empty());
+  const auto listed = echo_dispatcher().registered();
+  std::vector<std::pair<std::string_view, std::string_view>> names;
+  for (const auto& command : listed) names.emplace_back(command.name, command_kind_name(command.kind));
+  const std::vector<std::pair<std::string_view, std::string_view>> expected{{"plan_dive", "async"},
+                                                                            {"set_status_bar_hidden", "sync"}};
+  EXPECT_EQ(names, expected);
 }
 
 TEST(Dispatcher, ArgumentRulesAndMessages) {
