@@ -5,7 +5,8 @@
 
 namespace benthorix::shell::command {
 
-// Registers the desktop host's own commands: `close_splashscreen` (on the steady clock) and
+// Registers the commands of the desktop window: every headless command, as benthorix-cli has them
+// (register_headless_commands), then the host's own `close_splashscreen` (on the steady clock) and
 // `set_help_context` (on the managed HelpContext). `state` outlives the dispatcher.
 void register_host_commands(Dispatcher& dispatcher, ManagedState& state);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "shell/core/command/fake_app.hpp"
+#include "shell/core/dispatch/command_table.hpp"
 #include "shell/gtk/command/host_commands.hpp"
 #include "shell/gtk/help/help_context.hpp"
 
@@ -69,6 +70,19 @@ struct WaitingResolver final : Resolver {
   std::promise<CommandAnswer> answer;
   void deliver(CommandAnswer a) override { answer.set_value(std::move(a)); }
 };
+
+TEST(HostCommands, TheWindowHasEveryHeadlessCommand) {
+  Dispatcher headless;
+  register_headless_commands(headless);
+  ASSERT_TRUE(headless.has("plan_dive"));
+  Dispatcher host;
+  ManagedState state;
+  state.manage(std::make_shared<help::HelpContext>());
+  register_host_commands(host, state);
+  for (const auto& command : headless.registered()) EXPECT_TRUE(host.has(command.name)) << command.name;
+  EXPECT_TRUE(host.has("close_splashscreen"));
+  EXPECT_TRUE(host.has("set_help_context"));
+}
 
 TEST(HostCommands, CloseSplashscreenShowsMainOnEveryCallAndAnswersNull) {
   auto app = std::make_shared<FakeApp>();
