@@ -93,7 +93,7 @@ std::expected<AppContext, std::string> generate_context(const ContextSettings& s
   if (auto checked = check_settings(settings); !checked) return std::unexpected(checked.error());
   AppContext context;
   context.product_name = std::string(kProductName);
-  context.version = BENTHORIX_APP_VERSION;
+  context.version = BENTHORIX_VERSION;
   context.identifier = settings.identifier;
   context.dev_url = settings.dev_url;
   context.windows.push_back(WindowConfig{.label = "main",
