@@ -2,13 +2,18 @@
 # End-to-end checks of benthorix-cli: answers on stdout with exit 0, failures on stderr with exit 1.
 set -u
 cli="$1"
+version="$2"
 fail=0
+# The CLI's log goes to a scratch state folder, never the user's.
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+export XDG_STATE_HOME="$scratch/state"
 expect() {  # name, expected exit, expected stdout, expected stderr, command...
   local name="$1" want_rc="$2" want_out="$3" want_err="$4"
   shift 4
   local out err rc
-  out=$("$@" 2>/tmp/cli_test_err.$$) ; rc=$?
-  err=$(cat /tmp/cli_test_err.$$); rm -f /tmp/cli_test_err.$$
+  out=$("$@" 2>"$scratch/err") ; rc=$?
+  err=$(cat "$scratch/err")
   if [[ "$rc" != "$want_rc" || "$out" != "$want_out" || "$err" != "$want_err" ]]; then
     echo "FAIL $name: rc=$rc out=[$out] err=[$err]"; fail=1
   fi
@@ -74,8 +79,46 @@ check=$(jq -r '.gfSolverOutput as $g | (.summary.unresolvable == null) and (($g 
   and (($g | keys | length) == 15) and ([$g.fittedGfLow, $g.fittedGfHigh] | all(. >= 0.01 and . <= 1))
   and (($g.timeline | length) == (.steps | length)) and ($g.thalmannVariant == "VVal79")' <<<"$out" 2>&1)
 if [[ $rc != 0 || "$check" != "true" ]]; then echo "FAIL gradient-factor solver: rc=$rc check=[$check] out=[${out:0:300}]"; fail=1; fi
-args=$(mktemp); echo '{"hidden": false}' > "$args"
+args="$scratch/args.json"; echo '{"hidden": false}' > "$args"
 expect "arguments from a file" 0 "null" "" "$cli" set_status_bar_hidden "$args"
-rm -f "$args"
-expect "version" 0 "benthorix-cli ${2}" "" "$cli" --version
+# An ARGS_FILE that cannot be read: one line with the system's reason, exit 1. A pipe is refused
+# without waiting for a writer.
+mkdir "$scratch/folder"; mkfifo "$scratch/pipe"
+for case in "missing:$scratch/none.json:No such file or directory" "folder:$scratch/folder:Is a directory" \
+            "pipe:$scratch/pipe:not a regular file" "device:/dev/zero:not a regular file" \
+            "below a file:$args/x.json:Not a directory"; do
+  IFS=: read -r name path reason <<<"$case"
+  expect "ARGS_FILE $name" 1 "" "cannot read $path: $reason" timeout 10 "$cli" set_status_bar_hidden "$path"
+done
+if [[ $(id -u) != 0 ]]; then  # root reads any file
+  chmod 000 "$args"
+  expect "ARGS_FILE unreadable" 1 "" "cannot read $args: Permission denied" "$cli" set_status_bar_hidden "$args"
+  chmod 600 "$args"
+fi
+# Usage errors alone exit 2.
+usage="Usage: benthorix-cli [--help | --version]
+       benthorix-cli COMMAND [ARGS_FILE]
+Try 'benthorix-cli --help' for more."
+expect "no command" 2 "" "$usage" "$cli"
+expect "too many arguments" 2 "" "$usage" "$cli" plan_dive a.json b.json
+expect "unknown option" 2 "" "unknown option --verbose
+$usage" "$cli" --verbose
+# The help lists the commands this build registers, with their kinds, and where plan_dive's
+# arguments are described.
+help=$("$cli" --help); rc=$?
+commands=$(sed -n '/^Commands/,/^$/p' <<<"$help" | awk 'NF == 2 { print $1 "=" $2 }' | tr '\n' ' ')
+if [[ $rc != 0 || "$commands" != "plan_dive=async icd_find_safe_switch_gas=sync set_status_bar_hidden=sync " ||
+      "$help" != *'--version  show the version and exit'* || "$help" != *'README.md under "Running'* ]]; then
+  echo "FAIL help: rc=$rc commands=[$commands] help=[$help]"; fail=1
+fi
+# A plan input from bench/plans, as the help's example runs it.
+out=$("$cli" plan_dive "$(dirname "$0")/../bench/plans/air_45m_25min.json"); rc=$?
+check=$(jq -r '(.summary.unresolvable == null) and any(.steps[]; .stepType == "Stop")' <<<"$out" 2>&1)
+if [[ $rc != 0 || "$check" != "true" ]]; then echo "FAIL bench plan file: rc=$rc check=[$check]"; fail=1; fi
+expect "version" 0 "benthorix-cli $version" "" "$cli" --version
+# Each run that runs a command logs the version, in the CLI's own log file.
+if ! grep -qE "^\[[0-9-]+\]\[[0-9:]+\]\[benthorix_cli\]\[INFO\] \[cli\] benthorix-cli $version running plan_dive$" \
+    "$XDG_STATE_HOME/benthorix/logs/benthorix-cli.log"; then
+  echo "FAIL log: $(cat "$XDG_STATE_HOME/benthorix/logs/benthorix-cli.log" 2>&1)"; fail=1
+fi
 exit $fail

@@ -7,10 +7,14 @@ import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSyn
 import { createServer } from "node:http";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
+import { fileURLToPath } from "node:url";
 import { after, before, describe, it } from "node:test";
 import { promisify } from "node:util";
 
 const binary = process.env.BENTHORIX_DESKTOP_BIN;
+const cliBinary = process.env.BENTHORIX_CLI_BIN;
+const version = process.env.BENTHORIX_VERSION;
+const planFile = fileURLToPath(new URL("../../bench/plans/air_45m_25min.json", import.meta.url));
 const outDir = process.env.BENTHORIX_E2E_OUT ?? tmpdir();
 const refusedKey = "call refused: the call does not carry this start's invoke key";
 const stateHome = mkdtempSync(join(tmpdir(), "benthorix-e2e-"));
@@ -334,6 +338,22 @@ describe("desktop application", { timeout: 90000 }, () => {
     assert.deepEqual(answer, { ok: true, value: null });
   });
 
+  it("plans a dive through the bridge with the answer that benthorix-cli prints", async () => {
+    assert.ok(cliBinary, "BENTHORIX_CLI_BIN names benthorix-cli");
+    const { stdout } = await run(cliBinary, ["plan_dive", planFile], {
+      env: { ...process.env, XDG_STATE_HOME: stateHome },
+      maxBuffer: 64 * 1024 * 1024,
+    });
+    const answer = await inPage(
+      `window.__BENTHORIX_IPC__.invoke("plan_dive", JSON.parse(arguments[0])).then(
+         (value) => done({ ok: true, value }), (error) => done({ ok: false, error: String(error) }))`,
+      [readFileSync(planFile, "utf8")],
+    );
+    assert.equal(answer.ok, true, answer.error);
+    assert.deepEqual(answer.value, JSON.parse(stdout));
+    assert.ok(answer.value.steps.some((step) => step.stepType === "Stop"), "a 45 m air dive has stops");
+  });
+
   it("refuses an unknown command, a wrong key and a call from another origin", async () => {
     const unknown = await inPage(
       "window.__BENTHORIX_IPC__.invoke('Close_splashscreen').then(() => done('accepted'), (error) => done(String(error)))",
@@ -397,6 +417,8 @@ describe("desktop application", { timeout: 90000 }, () => {
 
   it("logs in the line format and saves a screenshot", async () => {
     assert.match(logText(), /^\[\d{4}-\d{2}-\d{2}\]\[\d{2}:\d{2}:\d{2}\]\[benthorix_lib\]\[INFO\] \[app\] Benthorix /m);
+    assert.ok(version, "BENTHORIX_VERSION names the project version");
+    assert.ok(logText().includes(`[app] Benthorix ${version} starting`), "the log names the project version");
     assert.doesNotMatch(logText(), /[0-9a-f]{64}/, "the invoke key is never logged");
     const png = Buffer.from(await webdriver("GET", `/session/${session}/screenshot`), "base64");
     assert.equal(png.subarray(1, 4).toString(), "PNG");
