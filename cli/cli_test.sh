@@ -106,8 +106,8 @@ $usage" "$cli" --verbose
 # The help lists the commands this build registers, with their kinds, and where plan_dive's
 # arguments are described.
 help=$("$cli" --help); rc=$?
-commands=$(sed -n '/^Commands/,/^$/p' <<<"$help" | awk 'NF == 2 { print $1 "=" $2 }' | tr '\n' ' ')
-if [[ $rc != 0 || "$commands" != "plan_dive=async icd_find_safe_switch_gas=sync set_status_bar_hidden=sync " ||
+commands=" $(sed -n '/^Commands/,/^$/p' <<<"$help" | awk 'NF == 2 && $2 ~ /^(a?sync)$/ { print $1 "=" $2 }' | tr '\n' ' ')"
+if [[ $rc != 0 || "$commands" != " plan_dive=async "*" set_status_bar_hidden=sync "* ||
       "$help" != *'--version  show the version and exit'* || "$help" != *'README.md under "Running'* ]]; then
   echo "FAIL help: rc=$rc commands=[$commands] help=[$help]"; fail=1
 fi

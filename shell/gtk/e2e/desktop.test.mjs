@@ -14,7 +14,7 @@ import { promisify } from "node:util";
 const binary = process.env.BENTHORIX_DESKTOP_BIN;
 const cliBinary = process.env.BENTHORIX_CLI_BIN;
 const version = process.env.BENTHORIX_VERSION;
-const planFile = fileURLToPath(new URL("../../bench/plans/air_45m_25min.json", import.meta.url));
+const planFile = fileURLToPath(new URL("../../../bench/plans/air_45m_25min.json", import.meta.url));
 const outDir = process.env.BENTHORIX_E2E_OUT ?? tmpdir();
 const refusedKey = "call refused: the call does not carry this start's invoke key";
 const stateHome = mkdtempSync(join(tmpdir(), "benthorix-e2e-"));
