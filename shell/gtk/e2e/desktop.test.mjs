@@ -1,4 +1,4 @@
-// End-to-end tests of the desktop application: the real binary under Xvfb, driven through
+// End-to-end tests of the desktop application: the real binary under its own Xvfb, driven through
 // WebKitWebDriver. BENTHORIX_DESKTOP_BIN names the binary, BENTHORIX_E2E_OUT the folder for the
 // screenshot.
 import assert from "node:assert/strict";
@@ -16,6 +16,27 @@ const cliBinary = process.env.BENTHORIX_CLI_BIN;
 const version = process.env.BENTHORIX_VERSION;
 const planFile = fileURLToPath(new URL("../../../bench/plans/air_45m_25min.json", import.meta.url));
 const outDir = process.env.BENTHORIX_E2E_OUT ?? tmpdir();
+// A private X server for this run: with -displayfd it takes a free display itself, so runs side by
+// side on one machine never race for a display number (as xvfb-run -a does).
+async function startXvfb() {
+  const server = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1280x800x24", "-nolisten", "tcp"], {
+    stdio: ["ignore", "ignore", "ignore", "pipe"],
+  });
+  process.on("exit", () => server.kill());
+  const display = await new Promise((resolve, reject) => {
+    let text = "";
+    server.stdio[3].on("data", (chunk) => {
+      text += chunk;
+      if (text.includes("\n")) resolve(`:${text.trim()}`);
+    });
+    server.once("exit", (code) => reject(new Error(`Xvfb ended with ${code} before it took a display`)));
+    setTimeout(() => reject(new Error("Xvfb took no display within 30 s")), 30000).unref();
+  });
+  return { server, display };
+}
+const xvfb = await startXvfb();
+process.env.DISPLAY = xvfb.display;
+
 const refusedKey = "call refused: the call does not carry this start's invoke key";
 const stateHome = mkdtempSync(join(tmpdir(), "benthorix-e2e-"));
 const logFile = join(stateHome, "benthorix", "logs", "Benthorix.log");
@@ -169,6 +190,11 @@ async function removeScratchHome() {
     assert.deepEqual(left, [], "no process of the run outlives its teardown");
   }
   rmSync(stateHome, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+  if (xvfb.server.exitCode === null && xvfb.server.signalCode === null) {
+    const ended = new Promise((resolve) => xvfb.server.once("exit", resolve));
+    xvfb.server.kill();
+    await ended;
+  }
 }
 
 function logText() {
