@@ -58,7 +58,15 @@ debootstrap --variant=minbase bookworm "$root" $mirror >"$folder/debootstrap.log
 echo "   $(($(date +%s) - start)) s"
 
 git clone --quiet --no-hardlinks "$here" "$root/root/benthorix"
+# The chroot reaches the registries through this machine's network: its resolver, and the
+# certificate authorities it trusts, since a proxy on the way may sign with its own and Node trusts
+# only its built-in list unless told.
 cp -L /etc/resolv.conf "$root/etc/resolv.conf"
+extra_ca=
+if [ -r /etc/ssl/certs/ca-certificates.crt ]; then
+  cp -L /etc/ssl/certs/ca-certificates.crt "$root/etc/host-ca-certificates.crt"
+  extra_ca=/etc/host-ca-certificates.crt
+fi
 mount -t proc proc "$root/proc" && mounted="proc $mounted"
 mount -t sysfs sysfs "$root/sys" && mounted="sys $mounted"
 mount --rbind /dev "$root/dev" && mount --make-rslave "$root/dev" && mounted="dev $mounted"
@@ -71,6 +79,7 @@ readme_command() {
   start=$(date +%s)
   { chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM=dumb \
       PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin ${JOBS:+JOBS=$JOBS} \
+      ${extra_ca:+NODE_EXTRA_CA_CERTS=$extra_ca} \
       sh -c "cd /root/benthorix && ./make.sh $name" 2>&1; echo $? >"$folder/$name.rc"; } | tee "$folder/$name.log"
   rc=$(cat "$folder/$name.rc")
   seconds=$(($(date +%s) - start))
