@@ -62,6 +62,8 @@ git clone --quiet --no-hardlinks "$here" "$root/root/benthorix"
 # certificate authorities it trusts, since a proxy on the way may sign with its own and Node trusts
 # only its built-in list unless told.
 cp -L /etc/resolv.conf "$root/etc/resolv.conf"
+# An installed system names localhost in /etc/hosts; a minbase tree has no such file.
+[ -e "$root/etc/hosts" ] || printf '127.0.0.1\tlocalhost\n::1\t\tlocalhost ip6-localhost ip6-loopback\n' >"$root/etc/hosts"
 extra_ca=
 if [ -r /etc/ssl/certs/ca-certificates.crt ]; then
   cp -L /etc/ssl/certs/ca-certificates.crt "$root/etc/host-ca-certificates.crt"
