@@ -1,5 +1,6 @@
 # One static library per top-level area: every .cpp under the area's folders is a source,
-# every *_test.cpp goes into the area's single test executable. EXCLUDE: folders (relative to the
+# every *_test.cpp goes into the area's single test executable, and *_fuzz.cpp files are fuzz
+# targets of their own (cmake/fuzz.cmake). EXCLUDE: folders (relative to the
 # area) whose sources belong to executables instead.
 function(benthorix_library target)
   cmake_parse_arguments(ARG "" "" "DIRS;LIBS;TEST_LIBS;EXCLUDE" ${ARGN})
@@ -10,6 +11,7 @@ function(benthorix_library target)
     foreach(excluded IN LISTS ARG_EXCLUDE)
       list(FILTER found EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/(\\./)?${excluded}/")
     endforeach()
+    list(FILTER found EXCLUDE REGEX "_fuzz\\.cpp$")
     foreach(file IN LISTS found)
       if(file MATCHES "_test\\.cpp$")
         list(APPEND tests "${file}")

@@ -1,8 +1,9 @@
 #pragma once
 
-#include <asio/awaitable.hpp>
 #include <chrono>
 #include <memory>
+
+#include <asio/awaitable.hpp>
 
 namespace benthorix::shell {
 
@@ -12,11 +13,17 @@ class Clock {
  public:
   using TimePoint = std::chrono::steady_clock::time_point;
   using Duration = std::chrono::steady_clock::duration;
+  using WallTime = std::chrono::system_clock::time_point;
 
   virtual ~Clock() = default;
   virtual TimePoint now() = 0;
-  // Resumes the awaiting task after `delay`, on a timer; no thread is held meanwhile.
-  virtual asio::awaitable<void> sleep_for(Duration delay) = 0;
+  // The calendar time, for replies that carry the time of day to a device.
+  virtual WallTime wall_now() = 0;
+  // Resumes the awaiting task at `when` (at once when it has passed), on a timer; no thread is
+  // held meanwhile. A task abandoned at its deadline leaves no timer behind.
+  virtual asio::awaitable<void> sleep_until(TimePoint when) = 0;
+  // Resumes the awaiting task after `delay`, as sleep_until.
+  asio::awaitable<void> sleep_for(Duration delay) { return sleep_until(now() + delay); }
 };
 
 // The steady clock with the async runtime's timers; one shared instance.

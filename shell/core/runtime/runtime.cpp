@@ -54,6 +54,22 @@ AsyncRuntime& AsyncRuntime::shared() {
   return *runtime;
 }
 
+namespace {
+
+class RuntimePoolJobs final : public BlockingJobs {
+ public:
+  void submit(std::move_only_function<void()> job) override {
+    AsyncRuntime::shared().blocking_pool().submit(std::move(job));
+  }
+};
+
+}  // namespace
+
+BlockingJobs& runtime_blocking_jobs() {
+  static RuntimePoolJobs jobs;
+  return jobs;
+}
+
 void AsyncRuntime::spawn(asio::awaitable<void> task) {
   asio::co_spawn(workers_, std::move(task), [](std::exception_ptr error) {
     if (error) std::fprintf(stderr, "[runtime] task ended abnormally: %s\n", describe_abnormal_end(error).c_str());

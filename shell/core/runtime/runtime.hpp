@@ -18,6 +18,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "shell/core/runtime/blocking_jobs.hpp"
+
 namespace benthorix::shell {
 
 // Threads for work that computes for long or blocks; grows on demand up to a limit, never shrinks.
@@ -40,9 +42,6 @@ class BlockingPool {
   std::size_t idle_ = 0;
   std::size_t max_threads_;
 };
-
-// Text of an exception that ended a task or a blocking job abnormally.
-std::string describe_abnormal_end(std::exception_ptr error);
 
 // The process-wide async runtime: worker threads for command tasks and timers, and a separate
 // pool for blocking work. Created on first use, safe under concurrent first use, never shut down.
