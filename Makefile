@@ -3,7 +3,7 @@
 PRESET ?= $(if $(CI),ci,dev)
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build run test bench bench-build clean
+.PHONY: deps build fuzz-build run test bench bench-build fuzz clean
 
 deps:
 	@scripts/install-deps.sh
@@ -22,8 +22,15 @@ run: build
 	  echo "or run a command without a window: build/$(PRESET)/cli/benthorix-cli --help"; \
 	fi
 
-test: build
+# The libFuzzer targets of the device decoders: clang-16, only their own pure files.
+fuzz-build: deps
+	@cmake --preset fuzz >/dev/null
+	@cmake --build --preset fuzz -j $(JOBS)
+
+# Every test, then each fuzz target for a fixed count of inputs from a fixed seed.
+test: build fuzz-build
 	@ctest --preset $(PRESET)
+	@ctest --preset fuzz
 
 bench: bench-build
 	@build/bench/bench/benthorix_bench
@@ -33,6 +40,12 @@ bench: bench-build
 bench-build: deps
 	@cmake --preset bench -DBENTHORIX_WERROR=$(if $(CI),ON,OFF) >/dev/null
 	@cmake --build --preset bench -j $(JOBS) --target benthorix_bench
+
+# Each fuzz target for FUZZ_SECONDS (600; 3600 for the hour by hand). A crash input is left under
+# build/fuzz/fuzz-long/; it becomes a test case of its decoder and a seed of its target.
+FUZZ_SECONDS ?= 600
+fuzz: fuzz-build
+	@scripts/fuzz-all.sh build/fuzz $(FUZZ_SECONDS)
 
 clean:
 	rm -rf build

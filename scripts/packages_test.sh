@@ -8,9 +8,11 @@ root=$(dirname "$here")
 mapfile -t listed < <(grep -vE '^\s*(#|$)' "$here/packages.txt")
 # What build-essential brings: the compiler's own headers and the C library's.
 base_packages=" libstdc++-12-dev libc6-dev linux-libc-dev libgcc-12-dev "
+# -dev packages that the build links by flag alone: the fuzz build's sanitizer and libFuzzer runtimes.
+linked_only=" libclang-rt-16-dev "
 
 mapfile -t headers < <(grep -rhoE '^\s*#\s*include\s*<[^>]+>' --include='*.cpp' --include='*.hpp' \
-  "$root/engine" "$root/shell" "$root/cli" "$root/bench" | sed -E 's/.*<(.*)>/\1/' | sort -u)
+  "$root/engine" "$root/shell" "$root/computers" "$root/cli" "$root/bench" | sed -E 's/.*<(.*)>/\1/' | sort -u)
 # The compiler's search list, then the folders of the desktop libraries' pkg-config modules.
 mapfile -t dirs < <(
   echo | g++ -xc++ -std=c++23 -E -v - 2>&1 | sed -n '/<...> search starts here/,/End of search list/p' | sed '1d;$d;s/^ *//'
@@ -43,7 +45,7 @@ for path in "${paths[@]}"; do
   fi
 done
 for package in "${listed[@]}"; do
-  if [[ "$package" == *-dev && -z "${used[$package]:-}" ]]; then
+  if [[ "$package" == *-dev && -z "${used[$package]:-}" && "$linked_only" != *" $package "* ]]; then
     echo "FAIL packages.txt lists $package, but no included header comes from it"; fail=1
   fi
 done
