@@ -33,15 +33,16 @@ double ambient_at(const HybridSetup& setup, double depth_m) {
 
 std::string label_of(const gas::ResolvedGas& gas) { return gas::gas_label(gas.fo2, gas.fhe); }
 
-const plan::FrontierCandidate& selected_row(const std::vector<plan::FrontierCandidate>& rows) {
+}  // namespace
+
+const plan::FrontierCandidate& selected_frontier_row(const std::vector<plan::FrontierCandidate>& rows) {
   for (const plan::FrontierCandidate& row : rows) {
     if (row.label == plan::FrontierLabel::Balanced) return row;
   }
   return rows.front();
 }
 
-// The dwell-weighted figures of the selected row's stops.
-void fill_row_figures(plan::HybridOutput& output, const plan::FrontierCandidate& row) {
+void fill_selected_row_figures(plan::HybridOutput& output, const plan::FrontierCandidate& row) {
   output.selected_label = row.label;
   output.buhlmann_final_risk = row.buhlmann_risk;
   output.thalmann_final_risk = row.thalmann_risk;
@@ -78,14 +79,6 @@ void fill_row_figures(plan::HybridOutput& output, const plan::FrontierCandidate&
   }
 }
 
-// The gases of one point of the rebuilt ascent: the open-circuit gas (which carries on to the next
-// choice) and, on a loop, the diluent with the least helium.
-struct AscentGases {
-  const gas::ResolvedGas* oc = nullptr;
-  const gas::ResolvedGas* diluent = nullptr;
-  const gas::ResolvedGas& breathed() const { return diluent != nullptr ? *diluent : *oc; }
-};
-
 AscentGases ascent_gases_at(const input::PlanConfig& config, const HybridSetup& setup, double depth_m,
                             const gas::ResolvedGas* previous) {
   AscentGases chosen;
@@ -98,7 +91,25 @@ AscentGases ascent_gases_at(const input::PlanConfig& config, const HybridSetup& 
   return chosen;
 }
 
-}  // namespace
+void fill_hybrid_summary(plan::PlanOutcome& outcome, const HybridProfile& profile, const HybridState& end_state,
+                         const HybridSetup& setup, const input::PlanConfig& config) {
+  plan::PlanSummary& summary = outcome.summary;
+  const double end_min = outcome.steps.empty() ? profile.runtime_min : outcome.steps.back().time_min;
+  summary.max_depth_m = profile.max_depth_m;
+  summary.total_runtime_min = std::round(end_min);
+  summary.tts_min = std::round(end_min - profile.runtime_min);
+  summary.first_stop_depth_m.reset();
+  for (const core::RuntimeRow& row : outcome.steps) {
+    if (row.step_type == core::StepType::Stop) {
+      summary.first_stop_depth_m = row.depth_m;
+      break;
+    }
+  }
+  summary.cns_percent = end_state.oxygen.cns_percent;
+  summary.otu = end_state.oxygen.otu;
+  summary.gas_consumption =
+      core::plan_gas_use(outcome.steps, setup.gases, setup.surface_bar, setup.bar_per_metre, config);
+}
 
 RebuiltAscent rebuild_frontier_ascent(const input::PlanInput& input, const HybridSetup& setup, const HybridProfile& profile,
                        const plan::FrontierCandidate& row, HybridState& state) {
@@ -209,7 +220,7 @@ HybridPlan solve_hybrid_frontier(const input::PlanInput& input, const HybridStat
     return {empty_frontier_fallback(input, profile, frontier.stats), std::move(profile.state)};
   }
 
-  const plan::FrontierCandidate selected = clone_frontier_row(selected_row(frontier.rows));
+  const plan::FrontierCandidate selected = clone_frontier_row(selected_frontier_row(frontier.rows));
   HybridState state = profile.state;
   RebuiltAscent ascent = rebuild_frontier_ascent(input, setup, profile, selected, state);
 
@@ -221,24 +232,10 @@ HybridPlan solve_hybrid_frontier(const input::PlanInput& input, const HybridStat
     outcome.warnings.push_back(std::move(*warning));
   }
 
-  plan::PlanSummary& summary = outcome.summary;
-  const double end_min = outcome.steps.back().time_min;
-  summary.max_depth_m = profile.max_depth_m;
-  summary.total_runtime_min = std::round(end_min);
-  summary.tts_min = std::round(end_min - profile.runtime_min);
-  for (const core::RuntimeRow& row : outcome.steps) {
-    if (row.step_type == core::StepType::Stop) {
-      summary.first_stop_depth_m = row.depth_m;
-      break;
-    }
-  }
-  summary.cns_percent = state.oxygen.cns_percent;
-  summary.otu = state.oxygen.otu;
-  summary.gas_consumption =
-      core::plan_gas_use(outcome.steps, setup.gases, setup.surface_bar, setup.bar_per_metre, config);
+  fill_hybrid_summary(outcome, profile, state, setup, config);
 
   plan::HybridOutput output;
-  fill_row_figures(output, selected);
+  fill_selected_row_figures(output, selected);
   output.frontier = frontier.rows;
   output.timeline = std::move(profile.timeline);
   output.timeline.insert(output.timeline.end(), ascent.timeline.begin(), ascent.timeline.end());

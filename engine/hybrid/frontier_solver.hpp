@@ -17,6 +17,31 @@ struct HybridPlan {
   HybridState end_state{};
 };
 
+// The row a hybrid plan reports: the first Balanced row, else the first; rows is not empty.
+const plan::FrontierCandidate& selected_frontier_row(const std::vector<plan::FrontierCandidate>& rows);
+
+// The output figures of the selected row: its label and risks, its disagreement, and the
+// dwell-weighted mean disagreement and controlled fractions of its stops (0 and 0.5 without dwell).
+void fill_selected_row_figures(plan::HybridOutput& output, const plan::FrontierCandidate& row);
+
+// The gases of one point of a hybrid ascent: the open-circuit gas (which carries on to the next
+// choice) and, on a loop, the diluent with the least helium.
+struct AscentGases {
+  const gas::ResolvedGas* oc = nullptr;
+  const gas::ResolvedGas* diluent = nullptr;
+  const gas::ResolvedGas& breathed() const { return diluent != nullptr ? *diluent : *oc; }
+};
+
+// deco_gas_for_switch at depth_m after `previous` (none for the first choice), and the diluent on a loop.
+AscentGases ascent_gases_at(const input::PlanConfig& config, const HybridSetup& setup, double depth_m,
+                            const gas::ResolvedGas* previous);
+
+// The summary of a hybrid plan from its rows: the deepest descent, the last row's time and the
+// time after the last level rounded to whole minutes, the first Stop row's depth, the end state's
+// oxygen load and the gas use of the rows.
+void fill_hybrid_summary(plan::PlanOutcome& outcome, const HybridProfile& profile, const HybridState& end_state,
+                         const HybridSetup& setup, const input::PlanConfig& config);
+
 // The decompression part rebuilt from a frontier row.
 struct RebuiltAscent {
   std::vector<core::RuntimeRow> rows{};

@@ -29,6 +29,7 @@
 #include "engine/planner/ascent_settings.hpp"
 #include "engine/planner/deco_model.hpp"
 #include "engine/planner/gradient_factor.hpp"
+#include "engine/planner/never_clears.hpp"
 #include "engine/planner/stop_grid.hpp"
 
 namespace benthorix::engine::planner {
@@ -479,15 +480,7 @@ class AscentRun {
 
   void give_up(double depth) {
     report(plan::issue::DecompressionDoesNotClear{depth});
-    if (!a_.unresolvable) {
-      a_.unresolvable = plan::UnresolvableReason{
-          plan::UnresolvableKind::DecoNeverClears,
-          "Decompression never clears at " + plan::fixed_number(depth, 0) +
-              " m on the configured gradient factors and available gas, so this dive has no schedule: the "
-              "surfacing ceiling stays above the stop however long the diver waits. Raise GF_high or add a "
-              "higher-O\u2082 decompression gas.",
-          depth};
-    }
+    if (!a_.unresolvable) a_.unresolvable = deco_never_clears_reason(depth);
   }
 
   static constexpr AscentHooks kHooks = ascent_hooks_of<Model>();
