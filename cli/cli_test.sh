@@ -79,6 +79,19 @@ check=$(jq -r '.gfSolverOutput as $g | (.summary.unresolvable == null) and (($g 
   and (($g | keys | length) == 15) and ([$g.fittedGfLow, $g.fittedGfHigh] | all(. >= 0.01 and . <= 1))
   and (($g.timeline | length) == (.steps | length)) and ($g.thalmannVariant == "VVal79")' <<<"$out" 2>&1)
 if [[ $rc != 0 || "$check" != "true" ]]; then echo "FAIL gradient-factor solver: rc=$rc check=[$check] out=[${out:0:300}]"; fail=1; fi
+# The frontier hybrid solver on the 60 m trimix plan, with a budget no run reaches: a complete,
+# rounded plan whose hybrid output has its keys in byte order, and the same answer twice.
+hybrid_plan="$plans_dir/hybrid_frontier_trimix_60m_20min.json"
+out=$("$cli" plan_dive "$hybrid_plan" 2>&1); rc=$?
+check=$(jq -r '.hybridOutput as $h | (.summary.unresolvable == null) and (.steps[-1].depthM == 0)
+  and all(.steps[]; (.depthM * 10 | . == floor)) and (($h | keys_unsorted) == ($h | keys))
+  and (($h | keys | length) == 13) and ($h.solverStats.frontierRuns == 7) and ($h.fallbackUsed == false)' \
+  <<<"$out" 2>&1)
+if [[ $rc != 0 || "$check" != "true" ]]; then echo "FAIL frontier hybrid: rc=$rc check=[$check] out=[${out:0:300}]"; fail=1; fi
+again=$("$cli" plan_dive "$hybrid_plan" 2>&1)
+if [[ "$(jq -c 'del(.hybridOutput.solverStats.runtimeMs)' <<<"$again")" != "$(jq -c 'del(.hybridOutput.solverStats.runtimeMs)' <<<"$out")" ]]; then
+  echo "FAIL frontier hybrid: a second run gave another answer"; fail=1
+fi
 args="$scratch/args.json"; echo '{"hidden": false}' > "$args"
 expect "arguments from a file" 0 "null" "" "$cli" set_status_bar_hidden "$args"
 # An ARGS_FILE that cannot be read: one line with the system's reason, exit 1. A pipe is refused

@@ -5,6 +5,8 @@
 #include <string_view>
 
 #include "engine/plan/gf_solver_run.hpp"
+#include "engine/hybrid/frontier_solver.hpp"
+#include "engine/hybrid/hybrid_arm.hpp"
 #include "engine/plan/plan_assembly.hpp"
 #include "engine/plan/plan_issue.hpp"
 #include "engine/plan/run_plan.hpp"
@@ -47,7 +49,9 @@ PlanOutcome dispatch_algorithm(input::PlanInput plan, std::vector<PlanWarning> e
       outcome = not_available("the max-ceiling hybrid");
       break;
     case DecoAlgorithm::HybridFrontier:
-      outcome = not_available("the frontier hybrid");
+      outcome = hybrid::plan_hybrid_series(plan, [](const input::PlanInput& dive, const hybrid::HybridState& start) {
+        return hybrid::solve_hybrid_frontier(dive, start);
+      });
       break;
     case DecoAlgorithm::ThalmannGfSolver:
       outcome = run_gf_solver(plan);

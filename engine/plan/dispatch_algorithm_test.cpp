@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/plan/entry_test_support.hpp"
 #include "engine/plan/plan_issue.hpp"
 #include "engine/plan/run_plan.hpp"
@@ -69,8 +72,6 @@ TEST(DispatchAlgorithm, ArmsNotInThisBuildSaySo) {
   const Case cases[] = {
       {DecoAlgorithm::HybridMaxCeiling,
        "Planning with the max-ceiling hybrid is not available in this build. Choose Bühlmann and plan again."},
-      {DecoAlgorithm::HybridFrontier,
-       "Planning with the frontier hybrid is not available in this build. Choose Bühlmann and plan again."},
   };
   const PlanWarning entry = warning_of(issue::LevelTimeZero{.level_number = 2});
   for (const Case& c : cases) {
@@ -105,6 +106,27 @@ TEST(DispatchAlgorithm, GradientFactorSolverArmIsAssembledLikeTheBuhlmannPlanAtT
   // The reference travels as planned, before any rounding.
   EXPECT_EQ(output.thalmann_steps, thalmann::plan_thalmann(plan).steps);
   EXPECT_EQ(output.timeline.size(), solved.steps.size());
+}
+
+TEST(DispatchAlgorithm, HybridFrontierPlansBothModelsAndIsAssembled) {
+  PlanInput plan = valid_plan();
+  plan.config.algorithm = DecoAlgorithm::HybridFrontier;
+  plan.levels = {testing::minutes_level(30.0, 10.0)};
+  const PlanWarning entry = warning_of(issue::LevelTimeZero{.level_number = 2});
+  const PlanOutcome outcome = dispatch_algorithm(plan, {entry}, default_plan_services());
+  ASSERT_FALSE(outcome.summary.unresolvable);
+  ASSERT_TRUE(outcome.hybrid_output);
+  EXPECT_FALSE(outcome.hybrid_output->fallback_used);
+  EXPECT_EQ(outcome.hybrid_output->solver_stats.frontier_runs, 7u);
+  EXPECT_FALSE(outcome.hybrid_output->frontier.empty());
+  ASSERT_FALSE(outcome.steps.empty());
+  EXPECT_EQ(outcome.steps.back().depth_m, 0.0);
+  for (const core::RuntimeRow& row : outcome.steps) {
+    EXPECT_EQ(row.depth_m, std::ceil(10.0 * row.depth_m - 1e-9) / 10.0);  // rounded by the assembly
+  }
+  // The assembly appended the entry warnings.
+  EXPECT_NE(std::find(outcome.warnings.begin(), outcome.warnings.end(), entry), outcome.warnings.end());
+  EXPECT_FALSE(outcome.series);
 }
 
 TEST(DispatchAlgorithm, UnresolvablePlanIsLeftAsPlannedWithTheEntryWarnings) {

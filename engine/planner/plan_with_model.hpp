@@ -29,10 +29,11 @@ struct ModelPlan {
   bool operator==(const ModelPlan&) const = default;
 };
 
-// The planned dive's row of its series: the replay's entry figures and the plan's own.
-template <class Tissues>
-plan::SeriesDiveRow planned_dive_row(const input::PlanInput& input, const SeriesReplay<Tissues>& replay,
-                                     const plan::PlanOutcome& outcome, const ScenarioFigures& figures,
+// The planned dive's row of its series: the replay's entry figures, the plan's totals and the
+// oxygen load it ends with.
+template <class State>
+plan::SeriesDiveRow planned_dive_row(const input::PlanInput& input, const SeriesReplayOf<State>& replay,
+                                     const plan::PlanOutcome& outcome, const core::OxygenLoad& exit_load,
                                      double surface_bar) {
   plan::SeriesDiveRow row;
   row.index = replay.dives.size();
@@ -53,9 +54,17 @@ plan::SeriesDiveRow planned_dive_row(const input::PlanInput& input, const Series
   row.surface_equilibrium_inert_bar = air_saturated_inert_bar(surface_bar);
   row.entry_cns_percent = replay.entry_cns_percent;
   row.entry_otu = replay.entry_otu;
-  row.exit_cns_percent = figures.cns_percent;
-  row.exit_otu = figures.otu;
+  row.exit_cns_percent = exit_load.cns_percent;
+  row.exit_otu = exit_load.otu;
   return row;
+}
+
+// The same, with the exit load the scenario run reported.
+template <class Tissues>
+plan::SeriesDiveRow planned_dive_row(const input::PlanInput& input, const SeriesReplay<Tissues>& replay,
+                                     const plan::PlanOutcome& outcome, const ScenarioFigures& figures,
+                                     double surface_bar) {
+  return planned_dive_row(input, replay, outcome, core::OxygenLoad{figures.cns_percent, figures.otu}, surface_bar);
 }
 
 // The checks a re-plan's schedule gets: hypoxia, narcotic depth, density and HPNS (a loop
