@@ -1,8 +1,11 @@
 #pragma once
 
 #include <expected>
+#include <memory>
 #include <string>
 #include <string_view>
+
+#include "shell/core/plugins/plugin.hpp"
 
 namespace benthorix::shell::command {
 
@@ -20,12 +23,15 @@ class WindowHandle {
   virtual std::expected<void, std::string> close() = 0;
 };
 
-// The application as commands see it: its windows by label.
+// The application as commands see it: its windows by label, and the plugins registered late.
 class AppHandle {
  public:
   virtual ~AppHandle() = default;
   // The window with this label, or nullptr; the pointer stays valid while the window exists.
   virtual WindowHandle* window(std::string_view label) = 0;
+  // Registers a plugin after start-up (the Bluetooth LE plugin, on first use) and sets it up;
+  // fails with the framework's text.
+  virtual std::expected<void, std::string> register_plugin(std::unique_ptr<plugins::Plugin> plugin) = 0;
 };
 
 }  // namespace benthorix::shell::command

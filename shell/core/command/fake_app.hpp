@@ -46,9 +46,17 @@ class FakeWindow final : public WindowHandle {
 class FakeApp final : public AppHandle {
  public:
   std::map<std::string, std::unique_ptr<FakeWindow>, std::less<>> windows;
+  std::vector<std::unique_ptr<plugins::Plugin>> registered;
+  std::optional<std::string> registration_error;  // every late registration fails with this text
+
   WindowHandle* window(std::string_view label) override {
     const auto found = windows.find(label);
     return found == windows.end() ? nullptr : found->second.get();
+  }
+  std::expected<void, std::string> register_plugin(std::unique_ptr<plugins::Plugin> plugin) override {
+    if (registration_error) return std::unexpected(*registration_error);
+    registered.push_back(std::move(plugin));
+    return {};
   }
 };
 

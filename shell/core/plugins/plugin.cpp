@@ -13,6 +13,18 @@ std::expected<void, std::string> PluginRegistry::setup_all(PluginHost& host) {
   return {};
 }
 
+std::expected<void, std::string> PluginRegistry::fill_slot(std::unique_ptr<Plugin> plugin) {
+  for (auto& registered : plugins_) {
+    if (registered->kind() != plugin->kind()) continue;
+    if (dynamic_cast<PluginSlot*>(registered.get()) == nullptr) {
+      return std::unexpected(fmt::format("plugin {} is already registered", plugin->kind()));
+    }
+    registered = std::move(plugin);
+    return {};
+  }
+  return std::unexpected(fmt::format("plugin {} has no place in this application", plugin->kind()));
+}
+
 std::optional<CommandAnswer> PluginRegistry::call(std::string_view name, const nlohmann::json& args) {
   const auto dot = name.find('.');
   if (dot == std::string_view::npos) return std::nullopt;

@@ -60,6 +60,10 @@ class PluginRegistry {
   // Sets every plugin up in registration order; stops at the first failure, naming the plugin.
   std::expected<void, std::string> setup_all(PluginHost& host);
 
+  // Puts a plugin registered after start-up into the slot left for its kind. Fails when the kind
+  // has no slot, or its slot was filled before.
+  std::expected<void, std::string> fill_slot(std::unique_ptr<Plugin> plugin);
+
   // The answer to a permitted page call "kind.operation", or nothing when no plugin serves it.
   std::optional<CommandAnswer> call(std::string_view name, const nlohmann::json& args);
 

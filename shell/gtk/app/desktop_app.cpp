@@ -149,6 +149,8 @@ class DesktopAppHandle final : public command::AppHandle {
     const std::lock_guard lock(mutex_);
     return (windows_[std::move(label)] = std::move(window)).get();
   }
+  // Sets the plugin up and puts it into the registry's slot for its kind, on the main thread.
+  std::expected<void, std::string> register_plugin(std::unique_ptr<plugins::Plugin> plugin) override;
   // Dispatches the event in every window's page.
   void send_event(std::string_view event, const nlohmann::json& payload) {
     const std::string script = event_script(event, payload);
@@ -202,6 +204,21 @@ struct Application {
 };
 
 Application* g_app = nullptr;
+
+std::expected<void, std::string> DesktopAppHandle::register_plugin(std::unique_ptr<plugins::Plugin> plugin) {
+  // Shared: the main-thread job takes a copyable function, and may outlive this call.
+  auto held = std::make_shared<std::unique_ptr<plugins::Plugin>>(std::move(plugin));
+  auto done = on_main_thread<std::monostate>([held]() -> std::expected<std::monostate, std::string> {
+    plugins::Plugin& late = **held;
+    if (auto set_up = late.setup(g_app->plugin_host); !set_up) {
+      return std::unexpected(fmt::format("plugin {} failed to set up: {}", late.kind(), set_up.error()));
+    }
+    if (auto filled = g_app->plugins.fill_slot(std::move(*held)); !filled) return std::unexpected(filled.error());
+    return std::monostate{};
+  });
+  if (!done) return std::unexpected(done.error());
+  return {};
+}
 
 void open_in_system_browser(const std::string& uri) {
   log::log_info("benthorix_lib::opener", fmt::format("[opener] opening {} in the system browser", uri));

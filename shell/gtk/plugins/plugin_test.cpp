@@ -104,5 +104,26 @@ TEST(StartupPlugins, RegistersTheNinePluginsInStartupOrder) {
                                                              "ble", "os", "updater", "process"}));
 }
 
+struct LateBle final : Plugin {
+  std::string_view kind() const override { return "ble"; }
+  std::expected<void, std::string> setup(PluginHost&) override { return {}; }
+  std::optional<CommandAnswer> call(std::string_view, const nlohmann::json&) override {
+    return CommandAnswer::ok("\"late\"");
+  }
+};
+
+TEST(PluginRegistry, ALatePluginFillsTheSlotOfItsKindOnce) {
+  PluginRegistry registry;
+  register_startup_plugins(registry, "Benthorix", [](const char*) -> const char* { return nullptr; });
+  EXPECT_FALSE(registry.call("ble.scan", nlohmann::json::object()));
+  ASSERT_TRUE(registry.fill_slot(std::make_unique<LateBle>()));
+  EXPECT_EQ(registry.call("ble.scan", nlohmann::json::object()), CommandAnswer::ok("\"late\""));
+  EXPECT_EQ(registry.kinds().size(), 9u);  // in the slot's place, not appended
+  EXPECT_EQ(registry.fill_slot(std::make_unique<LateBle>()), std::unexpected(std::string("plugin ble is already registered")));
+  PluginRegistry without_slot;
+  EXPECT_EQ(without_slot.fill_slot(std::make_unique<LateBle>()),
+            std::unexpected(std::string("plugin ble has no place in this application")));
+}
+
 }  // namespace
 }  // namespace benthorix::shell::plugins

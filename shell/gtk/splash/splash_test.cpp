@@ -76,6 +76,7 @@ class TimedWindow final : public command::WindowHandle {
 class TimedApp final : public command::AppHandle {
  public:
   explicit TimedApp(VirtualClock& clock) : clock(clock) {}
+  std::expected<void, std::string> register_plugin(std::unique_ptr<plugins::Plugin>) override { return {}; }
   command::WindowHandle* window(std::string_view label) override {
     const auto found = windows.find(label);
     return found == windows.end() || found->second->is_gone ? nullptr : found->second.get();
