@@ -124,6 +124,28 @@ if [[ $rc != 0 || "$commands" != " plan_dive=async "*" set_status_bar_hidden=syn
       "$help" != *'--version  show the version and exit'* || "$help" != *'README.md under "Running'* ]]; then
   echo "FAIL help: rc=$rc commands=[$commands] help=[$help]"; fail=1
 fi
+# plan_scenario_tissues: one scenario of the 80 m closed-circuit plan re-planned with its tissues.
+for set in Buhlmann:16 Thalmann:9; do
+  algorithm=${set%%:*} count=${set##*:}
+  out=$(jq -c --arg a "$algorithm" '.scenarioId = "g2" | .input.config.algorithm = $a | .input.config.thalmannVariant = "VVal79"' \
+    "$plans_dir/ccr_80m_25min.json" | "$cli" plan_scenario_tissues 2>&1); rc=$?
+  check=$(jq -r --argjson n "$count" '(.scenarioId == "g2") and ((.steps | length) > 3)
+    and all(.steps[]; ((.tissues | length) == $n) and (.timeMin | type == "number"))' <<<"$out" 2>&1)
+  if [[ $rc != 0 || "$check" != "true" ]]; then
+    echo "FAIL scenario tissues $algorithm: rc=$rc check=[$check] out=[${out:0:300}]"; fail=1
+  fi
+done
+odd_id=$'it\'s "s\u00fc\u00df" \\ ovr'
+err=$(jq -c --arg id "$odd_id" '.scenarioId = $id' "$plans_dir/ccr_80m_25min.json" |
+  "$cli" plan_scenario_tissues 2>&1 >/dev/null); rc=$?
+if [[ $rc != 1 || "$err" != "No scenario '$odd_id' in this plan's cylinder-loss set" ]]; then
+  echo "FAIL unknown scenario id: rc=$rc err=[$err]"; fail=1
+fi
+expect "scenario input that is not a plan" 1 "" 'invalid type: integer `5`, expected a sequence' \
+  bash -c "echo '{\"input\": {\"levels\": 5}, \"scenarioId\": \"g2\"}' | '$cli' plan_scenario_tissues"
+expect "scenario id missing" 1 "" \
+  "invalid args \`scenarioId\` for command \`plan_scenario_tissues\`: command plan_scenario_tissues missing required key scenarioId" \
+  bash -c "echo '{\"input\": {\"levels\": 5}}' | '$cli' plan_scenario_tissues"
 # A plan input from bench/plans, as the help's example runs it.
 out=$("$cli" plan_dive "$(dirname "$0")/../bench/plans/air_45m_25min.json"); rc=$?
 check=$(jq -r '(.summary.unresolvable == null) and any(.steps[]; .stepType == "Stop")' <<<"$out" 2>&1)

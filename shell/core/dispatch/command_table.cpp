@@ -7,6 +7,7 @@
 #include "engine/plan/plan_dive.hpp"
 #include "engine/tools/gas_mix.hpp"
 #include "shell/core/dispatch/command_args.hpp"
+#include "shell/core/dispatch/scenario_commands.hpp"
 #include "shell/core/runtime/runtime.hpp"
 
 namespace benthorix::shell {
@@ -62,6 +63,7 @@ void register_headless_commands(Dispatcher& dispatcher) {
   dispatcher.add_sync("set_status_bar_hidden", set_status_bar_hidden);
   dispatcher.add_sync("icd_find_safe_switch_gas", icd_find_safe_switch_gas);
   dispatcher.add_async("plan_dive", plan_dive);
+  dispatcher.add_async("plan_scenario_tissues", plan_scenario_tissues);
 }
 
 }  // namespace benthorix::shell
