@@ -66,6 +66,9 @@ SearchLeg search_leg(const SearchSetup& setup, std::size_t m) {
     leg.end_inspired.push_back(inspired_on(gas, leg.p_y));
   }
   leg.ascent_moves = leg.ascent_min > 0.0;
+  const auto rates = thalmann::rates_for(setup.start.variant);
+  const double sub_step_min = leg.ascent_min / static_cast<double>(thalmann::sub_step_count(leg.ascent_min));
+  thalmann::step_decays(rates, sub_step_min, std::span(leg.thalmann_sub_step_decay).first(rates.size()));
   if (leg.ascent_moves) {
     for (std::size_t i = 0; i < kCompartments; ++i) {
       const double n2_k = planner::buhlmann::kLn2 / kZhl16cCoefficients[i].n2_half_time_min;
@@ -102,8 +105,10 @@ void fly_leg(const SearchLeg& leg, std::size_t g, SearchState& state) {
                                            leg.schreiner_decay[kCompartments + i]);
     }
   }
-  thalmann::integrate_segment(thalmann::rates_for(state.variant), state.thalmann.n2_span(), state.thalmann.he_span(),
-                              start.n2_bar, start.he_bar, end.n2_bar, end.he_bar, leg.p_x, leg.p_y, leg.ascent_min);
+  const auto rates = thalmann::rates_for(state.variant);
+  thalmann::integrate_segment(rates, std::span(leg.thalmann_sub_step_decay).first(rates.size()),
+                              state.thalmann.n2_span(), state.thalmann.he_span(), start.n2_bar, start.he_bar,
+                              end.n2_bar, end.he_bar, leg.p_x, leg.p_y, leg.ascent_min);
 }
 
 // t seconds at the leg's upper depth on gas g: Haldane by the dwell's factors, the Thalmann kernel
@@ -116,8 +121,9 @@ void dwell(const SearchSetup& setup, const SearchLeg& leg, std::size_t k, std::s
     state.buhlmann.he_bar[i] =
         inspired.he_bar + (state.buhlmann.he_bar[i] - inspired.he_bar) * factors[kCompartments + i];
   }
-  thalmann::step(thalmann::rates_for(state.variant), state.thalmann.n2_span(), state.thalmann.he_span(),
-                 setup.ladder[k].value() / 60.0, inspired.n2_bar, inspired.he_bar, leg.p_x);
+  const auto rates = thalmann::rates_for(state.variant);
+  thalmann::step(rates, std::span(setup.thalmann_dwell_decays[k]).first(rates.size()), state.thalmann.n2_span(),
+                 state.thalmann.he_span(), setup.ladder[k].value() / 60.0, inspired.n2_bar, inspired.he_bar, leg.p_x);
 }
 
 // Moves the labels of a pruned bucket that were created in this step down over the pruned ones, so
@@ -159,12 +165,15 @@ SearchSetup make_search_setup(const HybridState& start, double start_runtime_s, 
   setup.depths = stop_depth_list(start_depth_m, setup.last_stop_depth_m, stop_increment, collect_switch_depths(gases));
   setup.ladder = dwell_ladder(setup.frontier.dwell_step_s, setup.frontier.max_dwell_per_stop_s);
   setup.dwell_factors.resize(setup.ladder.size());
+  setup.thalmann_dwell_decays.resize(setup.ladder.size());
+  const auto rates = thalmann::rates_for(setup.start.variant);
   for (std::size_t k = 0; k < setup.ladder.size(); ++k) {
     const double minutes = setup.ladder[k].value() / 60.0;
     for (std::size_t i = 0; i < kCompartments; ++i) {
       setup.dwell_factors[k][i] = std::exp2(-minutes / kZhl16cCoefficients[i].n2_half_time_min);
       setup.dwell_factors[k][kCompartments + i] = std::exp2(-minutes / kZhl16cCoefficients[i].he_half_time_min);
     }
+    thalmann::step_decays(rates, minutes, std::span(setup.thalmann_dwell_decays[k]).first(rates.size()));
   }
   return setup;
 }

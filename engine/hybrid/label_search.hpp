@@ -15,6 +15,7 @@
 #include "engine/input/hybrid_config.hpp"
 #include "engine/input/plan_config.hpp"
 #include "engine/planner/buhlmann/zhl16c_coefficients.hpp"
+#include "engine/thalmann/kernel.hpp"
 
 // One λ run of the frontier search: a label-setting search over the stop depths of the ascent, each
 // label a partial schedule (its dwells so far) scored by its cost and both models' M-value ratios.
@@ -59,6 +60,8 @@ struct SearchSetup {
   std::vector<core::DwellSeconds> ladder{};   // dwells tried at each stop, ascending
   // Haldane factors 2^(−minutes/half-time) of each dwell, N2 then He per compartment.
   std::vector<std::array<double, 2 * planner::buhlmann::kZhl16cCompartmentCount>> dwell_factors{};
+  // The Thalmann kernel's decays of each dwell, per compartment of the start's set.
+  std::vector<std::array<thalmann::CompartmentDecay, kMaxThalmannCompartments>> thalmann_dwell_decays{};
   input::FrontierConfig frontier{};
   double gf_low = 0.0;
   double ppo2_limit_bar = 0.0;  // maxPpo2Deco as configured
@@ -87,6 +90,8 @@ struct SearchLeg {
   std::vector<InspiredInert> end_inspired{};    // per gas at P_y
   // e^(−k·minutes) of the ascent, N2 then He per Bühlmann compartment.
   std::array<double, 2 * planner::buhlmann::kZhl16cCompartmentCount> schreiner_decay{};
+  // The Thalmann kernel's decays of one sub-step of the ascent, per compartment of the start's set.
+  std::array<thalmann::CompartmentDecay, kMaxThalmannCompartments> thalmann_sub_step_decay{};
   bool ascent_moves = false;  // the ascent takes time
 };
 

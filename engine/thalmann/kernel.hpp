@@ -15,6 +15,26 @@ namespace benthorix::engine::thalmann {
 double advance_tension(double tension_bar, double inspired_bar, double crossover_bar, double t_min,
                        const GasRates& rates);
 
+// e^(−k·t) and e^(−k_off·t) of one gas over a step of t minutes: what the exponential branch of
+// the kernel multiplies by, computed once when many tensions take the same step.
+struct GasDecay {
+  double on = 1.0;
+  double off = 1.0;
+};
+struct CompartmentDecay {
+  GasDecay n2{};
+  GasDecay he{};
+};
+
+// The decays of one gas, and of every compartment of `rates`, over t_min; one entry of `decays` per
+// compartment (else an invariant failure).
+GasDecay gas_decay(const GasRates& rates, double t_min);
+void step_decays(std::span<const CompartmentRates> rates, double t_min, std::span<CompartmentDecay> decays);
+
+// advance_tension with the decays of t_min given: bit for bit the same tension.
+double advance_tension(double tension_bar, double inspired_bar, double crossover_bar, double t_min,
+                       const GasRates& rates, const GasDecay& decay);
+
 // Advances every compartment's N2 then He tension over t_min at constant inspired pressures and
 // crossover pressure. Throws InvariantViolation when the tension lists do not match `rates`.
 void step(std::span<const CompartmentRates> rates, ThalmannTissues& tissues, double t_min, double p_n2_bar,
@@ -23,6 +43,10 @@ void step(std::span<const CompartmentRates> rates, ThalmannTissues& tissues, dou
 // above forwards here. Throws InvariantViolation when a span has another length.
 void step(std::span<const CompartmentRates> rates, std::span<double> n2, std::span<double> he, double t_min,
           double p_n2_bar, double p_he_bar, double crossover_bar);
+
+// `step` with the decays of t_min given, one per compartment.
+void step(std::span<const CompartmentRates> rates, std::span<const CompartmentDecay> decays, std::span<double> n2,
+          std::span<double> he, double t_min, double p_n2_bar, double p_he_bar, double crossover_bar);
 
 // Sub-steps of a linear segment: 10 × minutes rounded half away from zero (negative or NaN as 0),
 // held within [2, 30].
@@ -43,6 +67,12 @@ void integrate_segment(std::span<const CompartmentRates> rates, ThalmannTissues&
 void integrate_segment(std::span<const CompartmentRates> rates, std::span<double> n2, std::span<double> he,
                        double p_n2_start_bar, double p_he_start_bar, double p_n2_end_bar, double p_he_end_bar,
                        double crossover_start_bar, double crossover_end_bar, double duration_min);
+
+// `integrate_segment` with the decays of its sub-step (duration / sub_step_count(duration)) given.
+void integrate_segment(std::span<const CompartmentRates> rates, std::span<const CompartmentDecay> sub_step_decays,
+                       std::span<double> n2, std::span<double> he, double p_n2_start_bar, double p_he_start_bar,
+                       double p_n2_end_bar, double p_he_end_bar, double crossover_start_bar, double crossover_end_bar,
+                       double duration_min);
 
 // integrate_segment with the rates of the state's own set.
 void integrate_segment(ThalmannState& state, double p_n2_start_bar, double p_he_start_bar, double p_n2_end_bar,

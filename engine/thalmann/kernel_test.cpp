@@ -181,5 +181,39 @@ TEST(ThalmannKernel, SpanFormsRunOnTensionsHeldElsewhere) {
   EXPECT_THAT(n2_span, testing::ElementsAreArray(expected.n2));
 }
 
+TEST(ThalmannKernel, GivenDecaysGiveTheSameTensionsBitForBit) {
+  // Every branch: exponential on- and off-gassing, the linear leg, and the switch-over inside a step.
+  const ThalmannTissues start{{3.0, 2.1, 0.5, 1.2, 4.0}, {1.0, 0.5, 2.9, 0.2, 0.1}};
+  for (const double t : {0.0, 0.05, 0.5, 1.0, 7.3}) {
+    SCOPED_TRACE(t);
+    std::array<CompartmentDecay, 5> decays;
+    step_decays(kXValHe9050Rates, t, decays);
+    ThalmannTissues plain = start;
+    ThalmannTissues given = start;
+    step(kXValHe9050Rates, plain, t, 0.5, 2.5, 2.0);
+    step(kXValHe9050Rates, decays, std::span<double>(given.n2), std::span<double>(given.he), t, 0.5, 2.5, 2.0);
+    EXPECT_EQ(given, plain);
+    for (std::size_t i = 0; i < 5; ++i) {
+      EXPECT_EQ(advance_tension(3.0, 0.5, 2.0, t, kXValHe9050Rates[i].n2, decays[i].n2),
+                advance_tension(3.0, 0.5, 2.0, t, kXValHe9050Rates[i].n2));
+    }
+  }
+  const double duration = 1.7;
+  std::array<CompartmentDecay, 5> sub_step;
+  step_decays(kXValHe9050Rates, duration / static_cast<double>(sub_step_count(duration)), sub_step);
+  ThalmannTissues plain = start;
+  ThalmannTissues given = start;
+  integrate_segment(kXValHe9050Rates, plain, 1.6, 0.8, 0.6, 0.2, 3.0, 1.5, duration);
+  integrate_segment(kXValHe9050Rates, sub_step, std::span<double>(given.n2), std::span<double>(given.he), 1.6, 0.8,
+                    0.6, 0.2, 3.0, 1.5, duration);
+  EXPECT_EQ(given, plain);
+
+  std::array<CompartmentDecay, 3> too_few;
+  EXPECT_THROW(step_decays(kXValHe9050Rates, 1.0, too_few), InvariantViolation);
+  EXPECT_THROW(step(kXValHe9050Rates, too_few, std::span<double>(given.n2), std::span<double>(given.he), 1.0, 0.5,
+                    2.5, 2.0),
+               InvariantViolation);
+}
+
 }  // namespace
 }  // namespace benthorix::engine::thalmann
