@@ -146,6 +146,37 @@ expect "scenario input that is not a plan" 1 "" 'invalid type: integer `5`, expe
 expect "scenario id missing" 1 "" \
   "invalid args \`scenarioId\` for command \`plan_scenario_tissues\`: command plan_scenario_tissues missing required key scenarioId" \
   bash -c "echo '{\"input\": {\"levels\": 5}}' | '$cli' plan_scenario_tissues"
+# The synchronous tools: one worked case each, the whole answer in its key order.
+tool() {  # name, command, arguments, expected answer
+  expect "$1" 0 "$4" "" bash -c "echo '$3' | '$cli' $2"
+}
+tool "RMV from a dive" tools_rmv_from_dive \
+  '{"input": {"cylinderSizeL": 12, "cylinderCount": 1, "startPressureBar": 200, "endPressureBar": 100, "durationMin": 40, "avgDepthM": 15, "waterType": "salt"}}' \
+  '{"gasUsedL":1200.0,"rmvLPerMin":12.05760787680415,"sacBarPerMin":1.0048006564003458,"avgAmbientBar":2.5210224375}'
+tool "minimum gas" tools_minimum_gas \
+  '{"input": {"depthM": 40, "targetDepthM": 6, "rmvLPerMin": 20, "stressFactor": 2, "divers": 2, "problemSolvingMin": 1, "ascentRateMPerMin": 9, "stopMin": 3, "cylinderSizeL": 12, "cylinderCount": 1, "waterType": "salt"}}' \
+  '{"volumeL":1796.0,"pressureBar":150.0,"ascentTimeMin":3.7777777777777777,"avgAscentAmbientBar":3.3251677374999997}'
+tool "oxygen exposure" tools_oxygen_exposure '{"input": {"ppo2Bar": 1.4, "durationMin": 60}}' \
+  '{"cnsPercent":40.001999999999995,"otu":97.90237944427253,"singleExposureLimitMin":149.99250037498126,"otuLimitMin":183.85661413107803,"cnsStatus":"ok","otuStatus":"ok","cnsAdvisoryPercent":80.0,"cnsLimitPercent":100.0,"otuAdvisory":200.0,"otuLimit":300.0}'
+tool "mix at depth" analyze_gas '{"input": {"mix": {"o2Percent": 21, "hePercent": 0}, "depthM": 60, "maxPpo2": 1.4}}' \
+  '{"ppo2":1.4793113475,"eadM":60.0,"endM":60.0,"densityGl":9.071700730049999,"modM":56.0,"modAboveSurface":false,"densityAdvisoryGl":5.2,"densityLimitGl":6.2,"narcosisAdvisoryM":30.0,"ppo2LimitBar":1.6,"ppo2FloorBar":0.16,"minDepthM":0.0,"ppo2Status":"warning","modStatus":"error","densityStatus":"warning","narcosisStatus":"warning","warnings":[{"severity":"Warning","message":"Oxygen pressure past your 1.4 bar target","code":"mixPpo2AboveTarget"},{"severity":"Error","message":"Past its oxygen limit at 60 m: this mix is safe only to 56 m","code":"mixModShallowerThanDepth"},{"severity":"Error","message":"No helium past 55 m on open circuit: add helium for this depth.","code":"mixHeliumFreeTooDeep"},{"severity":"Warning","message":"Too dense at this depth, past the 6.2 g/L limit. Adding helium is highly recommended.","code":"mixDensityAboveLimit"},{"severity":"Warning","message":"More narcotic than the 30 m you have set as your limit","code":"mixEadAboveAdvisory"}]}'
+tool "mix limits" tools_mix_limits \
+  '{"input": {"gas": {"o2Percent": 21, "hePercent": 35}, "maxPpo2": 1.4, "maxEndM": 30, "maxDensityGl": 5.2, "waterType": "salt"}}' \
+  '{"modM":56.0,"modAboveSurface":false,"endLimitM":51.5,"densityLimitM":46.5,"minDepthM":0.0,"maxDepthM":46.5,"limitedBy":"density"}'
+tool "diluent check" tools_diluent_check \
+  '{"input": {"gas": {"o2Percent": 21, "hePercent": 0}, "depthM": 45, "setpointBar": 1.3, "waterType": "salt"}}' \
+  '{"flushPpo2Bar":1.162679135625,"surfacePpo2Bar":0.21278249999999999,"hypoxicAtSurface":false,"minBreathableDepthM":0.0,"flushLimitDepthM":65.0,"flushLimitBar":1.6,"loopAdvisoryBar":1.1,"endM":45.0,"densityGl":7.1299913850375,"flushStatus":"warning","warnings":[{"severity":"Error","message":"No helium past 40 m as a diluent: add helium for this depth.","code":"mixHeliumFreeTooDeep"},{"severity":"Warning","message":"Too dense at this depth, past the 6.2 g/L limit. Adding helium is highly recommended.","code":"mixDensityAboveLimit"},{"severity":"Warning","message":"More narcotic than the 30 m you have set as your limit","code":"mixEadAboveAdvisory"}]}'
+expect "tool check failure" 1 "" "Start pressure must be higher than end pressure." \
+  bash -c "echo '{\"input\": [12, 1, 100, 100, 40, 15, \"salt\"]}' | '$cli' tools_rmv_from_dive"
+# The adherence analysis of a dive flown late, short on its stop and fast on the ascent: six planned
+# steps against 50 samples every half minute along the flown profile.
+adherence_args=$(jq -nc 'def depth($t): [[0, 0], [5, 20], [22, 20], [23, 5], [24, 5], [24.5, 0]] as $p
+    | first(range(1; $p | length) | select($p[.][0] >= $t)) as $i | $p[$i - 1] as $a | $p[$i] as $b
+    | $a[1] + ($b[1] - $a[1]) * ($t - $a[0]) / ($b[0] - $a[0]);
+  {planned: [[0, 0, "descent"], [2, 20, "descent"], [22, 20, "level"], [24, 5, "ascent"], [27, 5, "stop"], [28, 0, "ascent"]],
+   actual: [range(0; 50) | . * 0.5 | {timeMin: ., depthM: depth(.)}]}')
+tool "adherence" analyze_adherence "$adherence_args" \
+  '{"adherenceScore":72.0,"descentDelayMin":2.5,"maxDepthDeltaM":0.0,"meanDepthDeviationM":1.6,"withinPlanFraction":0.78,"runtimeDeltaMin":-3.5,"peakAscentRateMpm":15.0,"stops":[{"depthM":5.0,"plannedMin":3.0,"actualMin":1.5}],"differences":[{"id":"ascent_fast","severity":"warn","title":"Ascent was fast in places","detail":"Your ascent peaked near 15 m/min. Keeping ascents to ~9-10 m/min gives tissues time to off-gas."},{"id":"runtime_short","severity":"warn","title":"Surfaced earlier than the plan","detail":"The dive was 4 min shorter than planned - check that no decompression was cut."},{"id":"stop_short_5","severity":"warn","title":"5 m stop was short","detail":"Planned 3 min at 5 m, but about 2 min was recorded there."},{"id":"descent_late","severity":"note","title":"Reached depth later than planned","detail":"You arrived at working depth about 2.5 min later than the plan - a slower descent shortens usable bottom time and shifts the whole schedule."},{"id":"off_plan","severity":"note","title":"Time spent off the planned depth","detail":"About 22% of the dive was more than 3 m off the planned depth (mean 1.6 m)."}],"ascentRateOrdinal":2,"stopPlannedMin":3.0,"stopHeldMin":1.5,"stopShortfallOrdinal":3,"stopShapeOrdinal":null,"plannedDeepStopPercent":null,"actualDeepStopPercent":null,"sawtoothOscillations":0,"sawtoothProfile":false,"sawtoothReversalM":4.0,"meanSetpointDeviationBar":null,"setpointStabilityOrdinal":null,"peakPpo2Bar":null,"plannedPeakPpo2Bar":null,"ppo2LimitBar":1.6,"ppo2Exceeded":null}'
 # A plan input from bench/plans, as the help's example runs it.
 out=$("$cli" plan_dive "$(dirname "$0")/../bench/plans/air_45m_25min.json"); rc=$?
 check=$(jq -r '(.summary.unresolvable == null) and any(.steps[]; .stepType == "Stop")' <<<"$out" 2>&1)

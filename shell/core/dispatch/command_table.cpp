@@ -8,6 +8,7 @@
 #include "engine/tools/gas_mix.hpp"
 #include "shell/core/dispatch/command_args.hpp"
 #include "shell/core/dispatch/scenario_commands.hpp"
+#include "shell/core/dispatch/tool_commands.hpp"
 #include "shell/core/runtime/runtime.hpp"
 
 namespace benthorix::shell {
@@ -61,7 +62,14 @@ asio::awaitable<CommandAnswer> plan_dive(const Invocation& call) {
 
 void register_headless_commands(Dispatcher& dispatcher) {
   dispatcher.add_sync("set_status_bar_hidden", set_status_bar_hidden);
+  dispatcher.add_sync("analyze_gas", analyze_gas);
+  dispatcher.add_sync("analyze_adherence", analyze_adherence);
   dispatcher.add_sync("icd_find_safe_switch_gas", icd_find_safe_switch_gas);
+  dispatcher.add_sync("tools_mix_limits", tools_mix_limits);
+  dispatcher.add_sync("tools_diluent_check", tools_diluent_check);
+  dispatcher.add_sync("tools_minimum_gas", tools_minimum_gas);
+  dispatcher.add_sync("tools_rmv_from_dive", tools_rmv_from_dive);
+  dispatcher.add_sync("tools_oxygen_exposure", tools_oxygen_exposure);
   dispatcher.add_async("plan_dive", plan_dive);
   dispatcher.add_async("plan_scenario_tissues", plan_scenario_tissues);
 }

@@ -55,5 +55,101 @@ TEST(HeadlessCommands, IcdFindSafeSwitchGas) {
   for (const auto& c : cases) EXPECT_EQ(run_sync("icd_find_safe_switch_gas", c.args), c.expected) << c.args;
 }
 
+
+// The synchronous tools: the worked answer in its key order, the first failed check's sentence, and
+// the argument errors that name `input` (a null record, a missing key, a reader refusal).
+TEST(HeadlessCommands, ToolsAnswerTheirResultOrTheirFirstFailedCheck) {
+  struct Case {
+    const char* command;
+    const char* args;
+    CommandAnswer expected;
+  };
+  const Case cases[] = {
+      {"tools_rmv_from_dive",
+       R"({"input": {"cylinderSizeL": 12, "cylinderCount": 1, "startPressureBar": 200, "endPressureBar": 100,
+                     "durationMin": 40, "avgDepthM": 15, "waterType": "salt"}})",
+       CommandAnswer::ok(R"({"gasUsedL":1200.0,"rmvLPerMin":12.05760787680415,"sacBarPerMin":1.0048006564003458,)"
+                         R"("avgAmbientBar":2.5210224375})")},
+      {"tools_rmv_from_dive", R"({"input": [12, 1, -5, -1, 40, 15, "salt"]})",
+       CommandAnswer::failure("End pressure cannot be below 0 bar.")},
+      {"tools_rmv_from_dive", R"({"input": null})",
+       CommandAnswer::failure("invalid args `input` for command `tools_rmv_from_dive`: invalid type: null, expected "
+                              "struct RmvFromDiveInput")},
+      {"tools_minimum_gas", R"({"input": [40, 6, 20, 2, 2, 1, 9, 3, 12, 1, "salt", 2000]})",
+       CommandAnswer::ok(R"({"volumeL":2100.0,"pressureBar":175.0,"ascentTimeMin":3.7777777777777777,)"
+                         R"("avgAscentAmbientBar":3.100790760968371})")},
+      {"tools_minimum_gas", R"({"input": [40, 6, 20, 0.9, 0, 1, 9, 3, 12, 1, "salt", -10]})",
+       CommandAnswer::failure("Stress factor must be 1 or more.")},
+      {"tools_minimum_gas", R"({"input": [40, 6, 20, 2, 1.5, 1, 9, 3, 12, 1, "salt"]})",
+       CommandAnswer::failure("invalid args `input` for command `tools_minimum_gas`: invalid type: floating point "
+                              "`1.5`, expected u32")},
+      {"tools_oxygen_exposure", R"({"input": {"ppo2Bar": 1.6, "durationMin": 45}})",
+       CommandAnswer::ok(R"({"cnsPercent":99.999,"otu":86.78618681736896,"singleExposureLimitMin":45.000450004500046,)"
+                         R"("otuLimitMin":155.55470858984876,"cnsStatus":"warning","otuStatus":"ok",)"
+                         R"("cnsAdvisoryPercent":80.0,"cnsLimitPercent":100.0,"otuAdvisory":200.0,"otuLimit":300.0})")},
+      {"tools_oxygen_exposure", R"({"input": [0, -1]})",
+       CommandAnswer::failure("ppO2 must be a number greater than 0 and at most 3.0 bar.")},
+      {"tools_oxygen_exposure", R"({"input": [1.4]})",
+       CommandAnswer::failure("invalid args `input` for command `tools_oxygen_exposure`: invalid length 1, expected "
+                              "struct OxygenExposureInput with 2 elements")},
+      {"analyze_gas", R"({"input": [[32, 0], 30, 1.4]})",
+       CommandAnswer::ok(R"({"ppo2":1.2892143600000001,"eadM":24.5,"endM":30.0,"densityGl":5.268052178549999,)"
+                         R"("modM":33.0,"modAboveSurface":false,"densityAdvisoryGl":5.2,"densityLimitGl":6.2,)"
+                         R"("narcosisAdvisoryM":30.0,"ppo2LimitBar":1.6,"ppo2FloorBar":0.16,"minDepthM":0.0,)"
+                         R"("ppo2Status":"ok","modStatus":"ok","densityStatus":"warning","narcosisStatus":"ok",)"
+                         R"("warnings":[{"severity":"Warning","message":"Getting dense at this depth, past the 5.2 )"
+                         R"(g/L advisory. Consider adding helium.","code":"mixDensityAboveAdvisory"}]})")},
+      {"analyze_gas", R"({"input": {"mix": [21, 0], "depthM": 30}})",
+       CommandAnswer::failure("invalid args `input` for command `analyze_gas`: missing field `maxPpo2`")},
+      {"tools_mix_limits",
+       R"({"input": {"gas": [21, 35], "maxPpo2": 1.4, "maxEndM": 30, "maxDensityGl": 5.2, "waterType": "salt"}})",
+       CommandAnswer::ok(R"({"modM":56.0,"modAboveSurface":false,"endLimitM":51.5,"densityLimitM":46.5,)"
+                         R"("minDepthM":0.0,"maxDepthM":46.5,"limitedBy":"density"})")},
+      {"tools_mix_limits", R"({"input": [[21, 80], 1.4, 30, 5.2, "salt"]})",
+       CommandAnswer::failure("Oxygen and helium together cannot exceed 100 %.")},
+      {"tools_mix_limits", R"({"input": [[21, 35], 1.4, 30, 5.2, "salt", 7000, 90]})",
+       CommandAnswer::failure("Altitude must be a number between 0 and 6000 m.")},
+      {"tools_diluent_check", R"({"input": {"gas": [21, 0], "depthM": 30, "setpointBar": 1.3, "waterType": "salt"}})",
+       CommandAnswer::ok(R"({"flushPpo2Bar":0.84604692375,"surfacePpo2Bar":0.21278249999999999,)"
+                         R"("hypoxicAtSurface":false,"minBreathableDepthM":0.0,"flushLimitDepthM":65.0,)"
+                         R"("flushLimitBar":1.6,"loopAdvisoryBar":1.1,"endM":30.0,"densityGl":5.188282040025,)"
+                         R"("flushStatus":"ok","warnings":[]})")},
+      {"tools_diluent_check", R"({"input": {"gas": [21, 0], "depthM": 30, "setpointBar": 0, "waterType": "salt"}})",
+       CommandAnswer::failure("Setpoint must be more than 0 and at most 3.0 bar.")},
+      {"tools_diluent_check", R"({"input": {"gas": [21, 0], "depthM": 30, "setpointBar": 1.3, "waterType": "Salt"}})",
+       CommandAnswer::failure("invalid args `input` for command `tools_diluent_check`: unknown variant `Salt`, "
+                              "expected one of `salt`, `fresh`, `en13319`")},
+      {"tools_diluent_check", R"({})",
+       CommandAnswer::failure("invalid args `input` for command `tools_diluent_check`: command tools_diluent_check "
+                              "missing required key input")},
+  };
+  for (const auto& c : cases) EXPECT_EQ(run_sync(c.command, c.args), c.expected) << c.command << " " << c.args;
+}
+
+// planned is read before actual; once both are read, nothing fails.
+TEST(HeadlessCommands, AnalyzeAdherence) {
+  const CommandAnswer empty = run_sync("analyze_adherence", R"({"planned": [], "actual": []})");
+  EXPECT_TRUE(empty.is_ok);
+  EXPECT_TRUE(empty.payload.starts_with(R"({"adherenceScore":100.0,"descentDelayMin":0.0,)")) << empty.payload;
+  struct Case {
+    const char* args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {R"({"planned": 5})",
+       "invalid args `planned` for command `analyze_adherence`: invalid type: integer `5`, expected a sequence"},
+      {R"({"actual": []})",
+       "invalid args `planned` for command `analyze_adherence`: command analyze_adherence missing required key "
+       "planned"},
+      {R"({"planned": [[0, 0]]})",
+       "invalid args `actual` for command `analyze_adherence`: command analyze_adherence missing required key actual"},
+      {R"({"planned": [], "actual": [{"timeMin": 1}]})",
+       "invalid args `actual` for command `analyze_adherence`: missing field `depthM`"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(run_sync("analyze_adherence", c.args), CommandAnswer::failure(c.message)) << c.args;
+  }
+}
+
 }  // namespace
 }  // namespace benthorix::shell

@@ -1,0 +1,68 @@
+#include "shell/core/dispatch/tool_commands.hpp"
+
+#include "engine/core/json_writer.hpp"
+#include "engine/tools/adherence.hpp"
+#include "engine/tools/mix_evaluation.hpp"
+#include "engine/tools/mix_limits.hpp"
+#include "engine/tools/oxygen_exposure_tool.hpp"
+#include "engine/tools/rmv_minimum_gas.hpp"
+#include "shell/core/dispatch/command_args.hpp"
+
+namespace benthorix::shell {
+namespace {
+
+namespace tools = engine::tools;
+
+// The frame of a checked tool: `input` read by `reader`, then `compute` (the result or the first
+// failed check's sentence), then the result written by `write`.
+template <class Reader, class Compute, class Write>
+CommandAnswer run_checked_tool(const Invocation& call, Reader&& reader, Compute&& compute, Write&& write) {
+  auto in = read_arg(call, "input", reader);
+  if (!in) return CommandAnswer::failure(in.error());
+  auto result = compute(*in);
+  if (!result) return CommandAnswer::failure(result.error());
+  return CommandAnswer::ok(engine::core::write_json(write(*result)));
+}
+
+}  // namespace
+
+CommandAnswer tools_rmv_from_dive(const Invocation& call) {
+  return run_checked_tool(call, tools::deserialize_rmv_from_dive_input, tools::rmv_from_dive,
+                          tools::rmv_from_dive_json);
+}
+
+CommandAnswer tools_minimum_gas(const Invocation& call) {
+  return run_checked_tool(call, tools::deserialize_minimum_gas_input, tools::minimum_gas, tools::minimum_gas_json);
+}
+
+CommandAnswer tools_oxygen_exposure(const Invocation& call) {
+  return run_checked_tool(call, tools::deserialize_oxygen_exposure_input, tools::oxygen_exposure,
+                          tools::oxygen_exposure_json);
+}
+
+CommandAnswer analyze_gas(const Invocation& call) {
+  auto in = read_arg(call, "input", tools::deserialize_analysis_input);
+  if (!in) return CommandAnswer::failure(in.error());
+  const auto result = tools::evaluate_mix_at_depth(*in);
+  return CommandAnswer::ok(engine::core::write_json(tools::analysis_result_json(result)));
+}
+
+CommandAnswer tools_mix_limits(const Invocation& call) {
+  return run_checked_tool(call, tools::deserialize_mix_limits_input, tools::mix_limits, tools::mix_limits_json);
+}
+
+CommandAnswer tools_diluent_check(const Invocation& call) {
+  return run_checked_tool(call, tools::deserialize_diluent_check_input, tools::diluent_check,
+                          tools::diluent_check_json);
+}
+
+CommandAnswer analyze_adherence(const Invocation& call) {
+  auto planned = read_arg(call, "planned", tools::deserialize_planned_steps);
+  if (!planned) return CommandAnswer::failure(planned.error());
+  auto actual = read_arg(call, "actual", tools::deserialize_actual_samples);
+  if (!actual) return CommandAnswer::failure(actual.error());
+  const auto report = tools::analyze_adherence(*planned, *actual);
+  return CommandAnswer::ok(engine::core::write_json(tools::adherence_report_json(report)));
+}
+
+}  // namespace benthorix::shell
