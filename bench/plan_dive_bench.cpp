@@ -44,3 +44,5 @@ BENCHMARK_CAPTURE(plan_dive_end_to_end, ccr_80m_25min_sp13, "ccr_80m_25min.json"
 BENCHMARK_CAPTURE(plan_dive_end_to_end, thalmann_xvalhe9040_trimix_60m_20min, "thalmann_trimix_60m_20min.json");
 BENCHMARK_CAPTURE(plan_dive_end_to_end, thalmann_vval79_series_of_3_safety_stop, "thalmann_series_3_dives.json");
 BENCHMARK_CAPTURE(plan_dive_end_to_end, gf_solver_vval79_trimix_60m_20min, "gf_solver_trimix_60m_20min.json");
+BENCHMARK_CAPTURE(plan_dive_end_to_end, hybrid_max_ceiling_trimix_60m_20min,
+                  "hybrid_max_ceiling_trimix_60m_20min.json");

@@ -92,6 +92,12 @@ again=$("$cli" plan_dive "$hybrid_plan" 2>&1)
 if [[ "$(jq -c 'del(.hybridOutput.solverStats.runtimeMs)' <<<"$again")" != "$(jq -c 'del(.hybridOutput.solverStats.runtimeMs)' <<<"$out")" ]]; then
   echo "FAIL frontier hybrid: a second run gave another answer"; fail=1
 fi
+# The max-ceiling hybrid solver on the 45 m air plan: a resolvable plan to the surface, with its
+# frontier report and no fallback.
+out=$(jq -c '.input.config.algorithm = "HybridMaxCeiling"' "$plans_dir/air_45m_25min.json" | "$cli" plan_dive 2>&1); rc=$?
+check=$(jq -r '(.summary.unresolvable == null) and (.steps[-1].depthM == 0) and any(.steps[]; .stepType == "Stop")
+  and (.hybridOutput.fallbackUsed == false)' <<<"$out" 2>&1)
+if [[ $rc != 0 || "$check" != "true" ]]; then echo "FAIL max-ceiling hybrid: rc=$rc check=[$check] out=[${out:0:300}]"; fail=1; fi
 args="$scratch/args.json"; echo '{"hidden": false}' > "$args"
 expect "arguments from a file" 0 "null" "" "$cli" set_status_bar_hidden "$args"
 # An ARGS_FILE that cannot be read: one line with the system's reason, exit 1. A pipe is refused

@@ -7,6 +7,7 @@
 #include "engine/plan/gf_solver_run.hpp"
 #include "engine/hybrid/frontier_solver.hpp"
 #include "engine/hybrid/hybrid_arm.hpp"
+#include "engine/hybrid/max_ceiling_solver.hpp"
 #include "engine/plan/plan_assembly.hpp"
 #include "engine/plan/plan_issue.hpp"
 #include "engine/plan/run_plan.hpp"
@@ -46,7 +47,9 @@ PlanOutcome dispatch_algorithm(input::PlanInput plan, std::vector<PlanWarning> e
       outcome = thalmann::plan_thalmann(plan);
       break;
     case DecoAlgorithm::HybridMaxCeiling:
-      outcome = not_available("the max-ceiling hybrid");
+      outcome = hybrid::plan_hybrid_series(plan, [](const input::PlanInput& dive, const hybrid::HybridState& start) {
+        return hybrid::solve_hybrid_max_ceiling(dive, start);
+      });
       break;
     case DecoAlgorithm::HybridFrontier:
       outcome = hybrid::plan_hybrid_series(plan, [](const input::PlanInput& dive, const hybrid::HybridState& start) {

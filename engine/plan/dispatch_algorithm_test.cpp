@@ -64,25 +64,26 @@ TEST(DispatchAlgorithm, VpmBIsBuhlmannWithItsNoticeFirst) {
   EXPECT_EQ(without_notice, buhlmann);
 }
 
-TEST(DispatchAlgorithm, ArmsNotInThisBuildSaySo) {
-  struct Case {
-    DecoAlgorithm algorithm;
-    const char* message;
-  };
-  const Case cases[] = {
-      {DecoAlgorithm::HybridMaxCeiling,
-       "Planning with the max-ceiling hybrid is not available in this build. Choose Bühlmann and plan again."},
-  };
+TEST(DispatchAlgorithm, HybridMaxCeilingFliesTheCeilingAscentAndIsAssembled) {
+  PlanInput plan = valid_plan();
+  plan.config.algorithm = DecoAlgorithm::HybridMaxCeiling;
+  plan.levels = {testing::minutes_level(40.0, 20.0)};
   const PlanWarning entry = warning_of(issue::LevelTimeZero{.level_number = 2});
-  for (const Case& c : cases) {
-    PlanInput plan = valid_plan();
-    plan.config.algorithm = c.algorithm;
-    const PlanOutcome outcome = dispatch_algorithm(plan, {entry}, services_planning(deco_outcome()));
-    ASSERT_TRUE(outcome.summary.unresolvable.has_value());
-    EXPECT_EQ(outcome.summary.unresolvable->detail, c.message);
-    EXPECT_TRUE(outcome.steps.empty());
-    EXPECT_EQ(outcome.warnings, std::vector<PlanWarning>{entry});
+  const PlanOutcome outcome = dispatch_algorithm(plan, {entry}, services_planning(deco_outcome()));
+  ASSERT_FALSE(outcome.summary.unresolvable);
+  ASSERT_TRUE(outcome.hybrid_output);
+  EXPECT_FALSE(outcome.hybrid_output->fallback_used);
+  ASSERT_FALSE(outcome.steps.empty());
+  EXPECT_EQ(outcome.steps.back().depth_m, 0.0);
+  EXPECT_TRUE(std::any_of(outcome.steps.begin(), outcome.steps.end(),
+                          [](const core::RuntimeRow& row) { return row.step_type == core::StepType::Stop; }));
+  // Its own schedule, not the Bühlmann service's.
+  EXPECT_NE(outcome.steps, dispatch_algorithm(valid_plan(), {}, services_planning(deco_outcome())).steps);
+  for (const core::RuntimeRow& row : outcome.steps) {
+    EXPECT_EQ(row.depth_m, std::ceil(10.0 * row.depth_m - 1e-9) / 10.0);  // rounded by the assembly
   }
+  EXPECT_NE(std::find(outcome.warnings.begin(), outcome.warnings.end(), entry), outcome.warnings.end());
+  EXPECT_FALSE(outcome.series);
 }
 
 TEST(DispatchAlgorithm, GradientFactorSolverArmIsAssembledLikeTheBuhlmannPlanAtTheFittedPair) {
