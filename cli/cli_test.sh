@@ -152,6 +152,40 @@ expect "scenario input that is not a plan" 1 "" 'invalid type: integer `5`, expe
 expect "scenario id missing" 1 "" \
   "invalid args \`scenarioId\` for command \`plan_scenario_tissues\`: command plan_scenario_tissues missing required key scenarioId" \
   bash -c "echo '{\"input\": {\"levels\": 5}}' | '$cli' plan_scenario_tissues"
+# plan_ccr_bailout: the nine members in byte order, every nested plan complete to the surface. The
+# 80 m closed-circuit plan with its loop contingencies and one overrun answers bailouts,
+# contingencies with their worst ids, and the overrun with its own bailouts.
+bailout_defs='def complete: (.output.summary.unresolvable == null) and (.output.steps[-1].depthM == 0);
+  def nine: keys_unsorted == ["bailoutAtMin", "bailoutDepthM", "contingencies", "lossOfDeco", "overruns",
+    "scenarios", "warnings", "worstDecoScenarioId", "worstGasScenarioId"];'
+out=$(jq -c '.input.config.contingencyConfig = {"enabled": true}
+  | .input.config.overrunConfig = {"enabled": true, "rows": [{"extraTimeMin": 5, "extraDepthM": 0}]}' \
+  "$plans_dir/ccr_80m_25min.json" | "$cli" plan_ccr_bailout 2>&1); rc=$?
+check=$(jq -r "$bailout_defs"' nine and (.bailoutDepthM == 80) and ([.scenarios[].id] == ["g2"])
+  and ((.contingencies | length) > 0) and (.lossOfDeco == []) and ([.overruns[].id] == ["ovr:5x0"])
+  and ([.overruns[0].bailouts[].id] == ["ovr:5x0/g2"])
+  and (.worstDecoScenarioId as $d | .worstGasScenarioId as $g | [.contingencies[].id] | index($d) != null and index($g) != null)
+  and all(.scenarios[], .contingencies[], .overruns[], .overruns[0].bailouts[]; complete)' <<<"$out" 2>&1)
+if [[ $rc != 0 || "$check" != "true" ]]; then echo "FAIL closed-circuit bailouts: rc=$rc check=[$check] out=[${out:0:300}]"; fail=1; fi
+# The open-circuit 60 m plan answers its lost-gas cases, bailing out at the end of the bottom.
+out=$("$cli" plan_ccr_bailout "$plans_dir/trimix_60m_20min.json" 2>&1); rc=$?
+check=$(jq -r "$bailout_defs"' nine and ([.lossOfDeco[].id] == ["lod:all", "lod:g1", "lod:g2"])
+  and (.scenarios == []) and (.contingencies == []) and (.worstDecoScenarioId == null)
+  and (.worstGasScenarioId == null) and (.bailoutDepthM == 60) and all(.lossOfDeco[]; complete)' <<<"$out" 2>&1)
+if [[ $rc != 0 || "$check" != "true" ]]; then echo "FAIL open-circuit lost gas: rc=$rc check=[$check] out=[${out:0:300}]"; fail=1; fi
+# Unlike plan_dive, a plan that cannot be planned fails the command with its problem.
+refusals=('del(.input.gases[2])' 'Add an OC bailout or diluent bailout gas to plan bailout scenarios.'
+          '.input.levels[0].depthM = 400' 'Level 1 depth must be more than 0 m and at most 300 m. It is 400 m.'
+          '.input.levels = [range(0; 101) | {depthM: 20, bottomTimeMin: 1}]'
+          'Bailout planning takes at most 100 levels. This plan has 101. Merge levels and plan again.')
+for ((i = 0; i < ${#refusals[@]}; i += 2)); do
+  edit=${refusals[i]} message=${refusals[i + 1]}
+  expect "bailout refusal $edit" 1 "" "$message" \
+    bash -c "jq -c '$edit' '$plans_dir/ccr_80m_25min.json' | '$cli' plan_ccr_bailout"
+done
+expect "bailout input missing" 1 "" \
+  "invalid args \`input\` for command \`plan_ccr_bailout\`: command plan_ccr_bailout missing required key input" \
+  bash -c "echo '{}' | '$cli' plan_ccr_bailout"
 # The synchronous tools: one worked case each, the whole answer in its key order.
 tool() {  # name, command, arguments, expected answer
   expect "$1" 0 "$4" "" bash -c "echo '$3' | '$cli' $2"

@@ -71,6 +71,7 @@ void register_headless_commands(Dispatcher& dispatcher) {
   dispatcher.add_sync("tools_rmv_from_dive", tools_rmv_from_dive);
   dispatcher.add_sync("tools_oxygen_exposure", tools_oxygen_exposure);
   dispatcher.add_async("plan_dive", plan_dive);
+  dispatcher.add_async("plan_ccr_bailout", plan_ccr_bailout);
   dispatcher.add_async("plan_scenario_tissues", plan_scenario_tissues);
 }
 

@@ -4,6 +4,7 @@
 #include "engine/gas/scenario_tissues.hpp"
 #include "engine/input/plan_input.hpp"
 #include "engine/input/value_readers.hpp"
+#include "engine/plan/ccr_bailout.hpp"
 #include "engine/plan/plan_dive.hpp"
 #include "engine/plan/scenario_json.hpp"
 #include "shell/core/dispatch/command_args.hpp"
@@ -12,6 +13,19 @@
 namespace benthorix::shell {
 
 namespace input = engine::input;
+
+asio::awaitable<CommandAnswer> plan_ccr_bailout(const Invocation& call) {
+  auto value = input::read_plan_input_arg(call.command, call.body);
+  if (!value) co_return CommandAnswer::failure(value.error());
+  auto plan = engine::plan::read_plan_dive_input(*value);
+  if (!plan) co_return CommandAnswer::failure(plan.error());
+  // A named job, as plan_dive's: g++ 12 mishandles a temporary lambda that owns the input inside co_await.
+  auto job = [plan = std::move(*plan)]() mutable { return engine::plan::ccr_bailout_blocking_task(std::move(plan)); };
+  auto result = co_await AsyncRuntime::shared().run_blocking(std::move(job));
+  if (!result) co_return CommandAnswer::failure(result.error());
+  if (!result->has_value()) co_return CommandAnswer::failure(result->error());
+  co_return CommandAnswer::ok(engine::plan::ccr_bailout_answer_text(std::move(**result)));
+}
 
 asio::awaitable<CommandAnswer> plan_scenario_tissues(const Invocation& call) {
   auto value = input::read_plan_input_arg(call.command, call.body);
