@@ -127,6 +127,7 @@ $usage" "$cli" --verbose
 help=$("$cli" --help); rc=$?
 commands=" $(sed -n '/^Commands/,/^$/p' <<<"$help" | awk 'NF == 2 && $2 ~ /^(a?sync)$/ { print $1 "=" $2 }' | tr '\n' ' ')"
 if [[ $rc != 0 || "$commands" != " plan_dive=async "*" set_status_bar_hidden=sync "* ||
+      "$commands" != *" import_garmin_fit=async import_garmin_fit_data=async "* ||
       "$help" != *'--version  show the version and exit'* || "$help" != *'README.md under "Running'* ]]; then
   echo "FAIL help: rc=$rc commands=[$commands] help=[$help]"; fail=1
 fi
@@ -221,6 +222,15 @@ tool "adherence" analyze_adherence "$adherence_args" \
 out=$("$cli" plan_dive "$(dirname "$0")/../bench/plans/air_45m_25min.json"); rc=$?
 check=$(jq -r '(.summary.unresolvable == null) and any(.steps[]; .stepType == "Stop")' <<<"$out" 2>&1)
 if [[ $rc != 0 || "$check" != "true" ]]; then echo "FAIL bench plan file: rc=$rc check=[$check]"; fail=1; fi
+# FIT import: a committed fixture by path and by base64 gives the same pairs, those of the golden file.
+fit="$(dirname "$0")/../computers/garmin/testdata/fit/two_lap_multi_gas.fit"
+golden=$(cat "$(dirname "$0")/../computers/garmin/testdata/golden/two_lap_multi_gas.json")
+by_path=$(jq -n --arg path "$fit" '{path: $path}' | "$cli" import_garmin_fit); rc=$?
+if [[ $rc != 0 || "$by_path" != "$golden" ]]; then echo "FAIL import_garmin_fit: rc=$rc out=[${by_path:0:300}]"; fail=1; fi
+by_data=$(jq -n --arg data "$(base64 -w0 "$fit")" '{dataBase64: $data}' | "$cli" import_garmin_fit_data); rc=$?
+if [[ $rc != 0 || "$by_data" != "$golden" ]]; then echo "FAIL import_garmin_fit_data: rc=$rc out=[${by_data:0:300}]"; fail=1; fi
+expect "import of a missing file" 1 "" "Could not read $scratch/none.fit: No such file or directory (os error 2)" \
+  bash -c "echo '{\"path\": \"$scratch/none.fit\"}' | '$cli' import_garmin_fit"
 expect "version" 0 "benthorix-cli $version" "" "$cli" --version
 # Each run that runs a command logs the version, in the CLI's own log file.
 if ! grep -qE "^\[[0-9-]+\]\[[0-9:]+\]\[benthorix_cli\]\[INFO\] \[cli\] benthorix-cli $version running plan_dive$" \

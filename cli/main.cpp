@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "engine/input/json_text.hpp"
+#include "computers/garmin/fit_import.hpp"
 #include "shell/core/dispatch/command_table.hpp"
 #include "shell/core/dispatch/dispatcher.hpp"
 #include "shell/core/log/logger.hpp"
@@ -140,6 +141,7 @@ int main(int argc, char** argv) {
   const std::string_view command = argv[1];
   shell::Dispatcher dispatcher;
   shell::register_headless_commands(dispatcher);
+  benthorix::computers::garmin::register_fit_import_commands(dispatcher);
   if (command == "--help" || command == "-h") {
     std::fputs(help_text(dispatcher).c_str(), stdout);
     return 0;

@@ -11,9 +11,10 @@
 #include <unistd.h>
 
 namespace benthorix::shell {
-namespace {
 
-std::string os_error(int code) { return fmt::format("{} (os error {})", std::strerror(code), code); }
+std::string os_error_text(int code) { return fmt::format("{} (os error {})", std::strerror(code), code); }
+
+namespace {
 
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -111,12 +112,12 @@ std::expected<void, std::string> write_file_replacing(const std::filesystem::pat
   }
   struct stat existing {};
   const bool exists = ::stat(target.c_str(), &existing) == 0;
-  if (!exists && errno != ENOENT) return std::unexpected(os_error(errno));
-  if (exists && S_ISDIR(existing.st_mode)) return std::unexpected(os_error(EISDIR));
+  if (!exists && errno != ENOENT) return std::unexpected(os_error_text(errno));
+  if (exists && S_ISDIR(existing.st_mode)) return std::unexpected(os_error_text(EISDIR));
   // Replacing goes by the folder's rights alone; a file its owner made read-only stays refused,
   // as writing it in place would be.
   if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
-    return std::unexpected(os_error(errno));
+    return std::unexpected(os_error_text(errno));
   }
 
   const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
@@ -125,11 +126,11 @@ std::expected<void, std::string> write_file_replacing(const std::filesystem::pat
   std::string pattern = (folder / ("." + stem + ".XXXXXX")).string();
   // mkstemp creates the file readable and writable by the user only.
   const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-  if (fd < 0) return std::unexpected(os_error(errno));
+  if (fd < 0) return std::unexpected(os_error_text(errno));
   TemporaryFile temporary(fd, pattern);
 
   if (exists) {
-    if (::fchmod(fd, existing.st_mode & 07777) != 0) return std::unexpected(os_error(errno));
+    if (::fchmod(fd, existing.st_mode & 07777) != 0) return std::unexpected(os_error_text(errno));
     // Only a privileged process can hand the file back to another owner; otherwise it stays ours.
     if (existing.st_uid != ::geteuid() || existing.st_gid != ::getegid()) {
       [[maybe_unused]] const int kept_ours = ::fchown(fd, existing.st_uid, existing.st_gid);
@@ -140,13 +141,13 @@ std::expected<void, std::string> write_file_replacing(const std::filesystem::pat
     const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return std::unexpected(os_error(errno));
+      return std::unexpected(os_error_text(errno));
     }
     written += static_cast<std::size_t>(n);
   }
-  if (::fsync(fd) != 0) return std::unexpected(os_error(errno));
-  if (temporary.close() != 0) return std::unexpected(os_error(errno));
-  if (::rename(temporary.path().c_str(), target.c_str()) != 0) return std::unexpected(os_error(errno));
+  if (::fsync(fd) != 0) return std::unexpected(os_error_text(errno));
+  if (temporary.close() != 0) return std::unexpected(os_error_text(errno));
+  if (::rename(temporary.path().c_str(), target.c_str()) != 0) return std::unexpected(os_error_text(errno));
   temporary.release();
   // The rename itself lasts only once the folder is on disk; a failure here loses nothing.
   if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {

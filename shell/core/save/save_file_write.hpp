@@ -9,6 +9,9 @@
 
 namespace benthorix::shell {
 
+// The system's text for an error number with " (os error N)", as every file command reports it.
+std::string os_error_text(int code);
+
 // The local path a save dialog's location names: an absolute path unchanged, a "file:" URL of
 // this machine percent-decoded. Any other URL fails with "URL is not a valid path".
 std::expected<std::filesystem::path, std::string> location_to_path(std::string_view location);

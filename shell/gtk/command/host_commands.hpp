@@ -6,7 +6,7 @@
 namespace benthorix::shell::command {
 
 // Registers the commands of the desktop window: every headless command, as benthorix-cli has them
-// (register_headless_commands), then the host's own `close_splashscreen` (on the steady clock) and
+// (register_headless_commands) and the FIT import commands, then the host's own `close_splashscreen` (on the steady clock) and
 // `set_help_context` (on the managed HelpContext). `state` outlives the dispatcher.
 void register_host_commands(Dispatcher& dispatcher, ManagedState& state);
 

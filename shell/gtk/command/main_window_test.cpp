@@ -82,6 +82,8 @@ TEST(HostCommands, TheWindowHasEveryHeadlessCommand) {
   for (const auto& command : headless.registered()) EXPECT_TRUE(host.has(command.name)) << command.name;
   EXPECT_TRUE(host.has("close_splashscreen"));
   EXPECT_TRUE(host.has("set_help_context"));
+  EXPECT_TRUE(host.has("import_garmin_fit"));
+  EXPECT_TRUE(host.has("import_garmin_fit_data"));
 }
 
 TEST(HostCommands, CloseSplashscreenShowsMainOnEveryCallAndAnswersNull) {
