@@ -218,6 +218,16 @@ adherence_args=$(jq -nc 'def depth($t): [[0, 0], [5, 20], [22, 20], [23, 5], [24
    actual: [range(0; 50) | . * 0.5 | {timeMin: ., depthM: depth(.)}]}')
 tool "adherence" analyze_adherence "$adherence_args" \
   '{"adherenceScore":72.0,"descentDelayMin":2.5,"maxDepthDeltaM":0.0,"meanDepthDeviationM":1.6,"withinPlanFraction":0.78,"runtimeDeltaMin":-3.5,"peakAscentRateMpm":15.0,"stops":[{"depthM":5.0,"plannedMin":3.0,"actualMin":1.5}],"differences":[{"id":"ascent_fast","severity":"warn","title":"Ascent was fast in places","detail":"Your ascent peaked near 15 m/min. Keeping ascents to ~9-10 m/min gives tissues time to off-gas."},{"id":"runtime_short","severity":"warn","title":"Surfaced earlier than the plan","detail":"The dive was 4 min shorter than planned - check that no decompression was cut."},{"id":"stop_short_5","severity":"warn","title":"5 m stop was short","detail":"Planned 3 min at 5 m, but about 2 min was recorded there."},{"id":"descent_late","severity":"note","title":"Reached depth later than planned","detail":"You arrived at working depth about 2.5 min later than the plan - a slower descent shortens usable bottom time and shifts the whole schedule."},{"id":"off_plan","severity":"note","title":"Time spent off the planned depth","detail":"About 22% of the dive was more than 3 m off the planned depth (mean 1.6 m)."}],"ascentRateOrdinal":2,"stopPlannedMin":3.0,"stopHeldMin":1.5,"stopShortfallOrdinal":3,"stopShapeOrdinal":null,"plannedDeepStopPercent":null,"actualDeepStopPercent":null,"sawtoothOscillations":0,"sawtoothProfile":false,"sawtoothReversalM":4.0,"meanSetpointDeviationBar":null,"setpointStabilityOrdinal":null,"peakPpo2Bar":null,"plannedPeakPpo2Bar":null,"ppo2LimitBar":1.6,"ppo2Exceeded":null}'
+# The gas tools answer in their exact key order.
+expect "icd_check_switch" 0 \
+  '{"safe":false,"violations":[{"kind":"heFractionDecreaseTooLarge","actualPct":45.0,"limitPct":15.0},{"kind":"ppHeDecreaseTooLarge","actualBar":1.4058591356249999,"limitBar":0.5},{"kind":"switchAtCeiling","ceilingM":21.0},{"kind":"eadMismatch","fromEadM":4.5,"toEadM":9.6,"diffM":5.1}]}' "" \
+  bash -c "echo '{\"input\": {\"fromGas\": [18, 45], \"toGas\": [50, 0], \"depthM\": 21, \"ceilingM\": 21}}' | '$cli' icd_check_switch"
+expect "check_gas_set" 0 \
+  '[{"code":"gasSetNoBreathableAtMaxDepth","message":"No gas can be breathed at the plan'"'"'s maximum depth (45 m). Adjust your mixes or the depth.","scope":{"kind":"primary"},"severity":"Error","timeMin":null}]' "" \
+  bash -c "echo '{\"input\": {\"levels\": [{\"depthM\": 44.5, \"bottomTimeMin\": 10}],
+    \"gases\": [{\"o2Percent\": 32, \"hePercent\": 0, \"useType\": \"BottomGas\"}], $config}}' | '$cli' check_gas_set"
+expect "check_gas_set reader message" 1 "" 'missing field `levels`' \
+  bash -c "echo '{\"input\": {$gases, $config}}' | '$cli' check_gas_set"
 # A plan input from bench/plans, as the help's example runs it.
 out=$("$cli" plan_dive "$(dirname "$0")/../bench/plans/air_45m_25min.json"); rc=$?
 check=$(jq -r '(.summary.unresolvable == null) and any(.steps[]; .stepType == "Stop")' <<<"$out" 2>&1)

@@ -64,6 +64,8 @@ void register_headless_commands(Dispatcher& dispatcher) {
   dispatcher.add_sync("set_status_bar_hidden", set_status_bar_hidden);
   dispatcher.add_sync("analyze_gas", analyze_gas);
   dispatcher.add_sync("analyze_adherence", analyze_adherence);
+  dispatcher.add_sync("check_gas_set", check_gas_set);
+  dispatcher.add_sync("icd_check_switch", icd_check_switch);
   dispatcher.add_sync("icd_find_safe_switch_gas", icd_find_safe_switch_gas);
   dispatcher.add_sync("tools_mix_limits", tools_mix_limits);
   dispatcher.add_sync("tools_diluent_check", tools_diluent_check);

@@ -42,6 +42,11 @@ TEST(HeadlessCommands, IcdFindSafeSwitchGas) {
       {R"({"fromGas": [21, 0], "depthM": 30})", CommandAnswer::ok(R"({"o2Percent":34.0,"hePercent":0.0})")},
       {R"({"fromGas": [21, 35], "depthM": 40})", CommandAnswer::ok(R"({"o2Percent":16.0,"hePercent":84.0})")},
       {R"({"fromGas": [21, 0], "depthM": 21, "ceilingM": 21})", CommandAnswer::ok("null")},
+      {R"({"fromGas": [21, 0], "depthM": 21, "ceilingM": 30})", CommandAnswer::ok("null")},
+      // With the ceiling rule off, a ceiling at or below the switch changes nothing.
+      {R"({"fromGas": [21, 0], "depthM": 21, "ceilingM": 30, "config": [true, 20, true, 15, true, 0.5, true, 0.5,
+          false, true, 2]})",
+       CommandAnswer::ok(R"({"o2Percent":44.0,"hePercent":0.0})")},
       {R"({"depthM": 21})",
        CommandAnswer::failure("invalid args `fromGas` for command `icd_find_safe_switch_gas`: command "
                               "icd_find_safe_switch_gas missing required key fromGas")},
@@ -149,6 +154,66 @@ TEST(HeadlessCommands, AnalyzeAdherence) {
   for (const auto& c : cases) {
     EXPECT_EQ(run_sync("analyze_adherence", c.args), CommandAnswer::failure(c.message)) << c.args;
   }
+}
+
+TEST(HeadlessCommands, IcdCheckSwitch) {
+  constexpr const char* kTrimixToNitrox =
+      R"({"safe":false,"violations":[{"kind":"heFractionDecreaseTooLarge","actualPct":45.0,"limitPct":15.0},)"
+      R"({"kind":"ppHeDecreaseTooLarge","actualBar":1.4058591356249999,"limitBar":0.5},)"
+      R"({"kind":"eadMismatch","fromEadM":4.5,"toEadM":9.6,"diffM":5.1}]})";
+  struct Case {
+    const char* args;
+    CommandAnswer expected;
+  };
+  const Case cases[] = {
+      {R"({"input": {"fromGas": [18, 45], "toGas": [50, 0], "depthM": 21}})", CommandAnswer::ok(kTrimixToNitrox)},
+      {R"({"input": [[18, 45], [50, 0], 21, null], "config": null})", CommandAnswer::ok(kTrimixToNitrox)},
+      {R"({"input": {"fromGas": [18, 45], "toGas": [50, 0], "depthM": 21, "ceilingM": 21}})",
+       CommandAnswer::ok(R"({"safe":false,"violations":[{"kind":"heFractionDecreaseTooLarge","actualPct":45.0,)"
+                         R"("limitPct":15.0},{"kind":"ppHeDecreaseTooLarge","actualBar":1.4058591356249999,)"
+                         R"("limitBar":0.5},{"kind":"switchAtCeiling","ceilingM":21.0},{"kind":"eadMismatch",)"
+                         R"("fromEadM":4.5,"toEadM":9.6,"diffM":5.1}]})")},
+      {R"({"input": {"fromGas": {"o2Percent": 21, "hePercent": 0}, "toGas": [50, 0], "depthM": 21}})",
+       CommandAnswer::ok(R"({"safe":true,"violations":[]})")},
+      // Every check off: nothing to break.
+      {R"({"input": [[18, 45], [50, 0], 21, 21],
+           "config": [false, 20, false, 15, false, 0.5, false, 0.5, false, false, 2, 0]})",
+       CommandAnswer::ok(R"({"safe":true,"violations":[]})")},
+      {R"({"config": null})", CommandAnswer::failure("invalid args `input` for command `icd_check_switch`: command "
+                                                     "icd_check_switch missing required key input")},
+      {R"({"input": [[18, 45], [50, 0], 21]})",
+       CommandAnswer::failure("invalid args `input` for command `icd_check_switch`: invalid length 3, expected "
+                              "struct IcdSwitchInput with 4 elements")},
+      // The input is read before the rule set.
+      {R"({"input": {"toGas": [50, 0]}, "config": {}})",
+       CommandAnswer::failure("invalid args `input` for command `icd_check_switch`: missing field `fromGas`")},
+      {R"({"input": [[18, 45], [50, 0], 21, null], "config": {}})",
+       CommandAnswer::failure("invalid args `config` for command `icd_check_switch`: missing field "
+                              "`checkN2FractionIncrease`")},
+      {R"({"input": [[18, 45], [50, 0], 21, null], "config": [true, 20, true, 15, true, 0.5, true, 0.5, true, true]})",
+       CommandAnswer::failure("invalid args `config` for command `icd_check_switch`: invalid length 10, expected "
+                              "struct IcdCheckConfig with 12 elements")},
+  };
+  for (const auto& c : cases) EXPECT_EQ(run_sync("icd_check_switch", c.args), c.expected) << c.args;
+}
+
+TEST(HeadlessCommands, CheckGasSet) {
+  const std::string plan = R"({"levels": [{"depthM": 40, "bottomTimeMin": 20}],
+      "gases": [{"o2Percent": 32, "hePercent": 0, "useType": "BottomGas", "maxPpo2": 1.4}],
+      "config": {"algorithm": "Buhlmann", "gfLow": 0.3, "gfHigh": 0.85, "ccrMode": false, "ccrSetpoints": [],
+                 "waterType": "Salt", "altitudeM": 0}})";
+  EXPECT_EQ(run_sync("check_gas_set", (R"({"input": )" + plan + "}").c_str()),
+            CommandAnswer::ok(R"([{"code":"gasSetNoBreathableAtMaxDepth","message":"No gas can be breathed at the )"
+                              R"(plan's maximum depth (40 m). Adjust your mixes or the depth.","scope":{"kind":)"
+                              R"("primary"},"severity":"Error","timeMin":null}])"));
+  // Any value passes the argument step; a refused plan answers the reader's message alone.
+  EXPECT_EQ(run_sync("check_gas_set", R"({"input": {"gases": []}})"),
+            CommandAnswer::failure("missing field `levels`"));
+  EXPECT_EQ(run_sync("check_gas_set", R"({"input": null})"),
+            CommandAnswer::failure("invalid type: null, expected struct PlanInput"));
+  EXPECT_EQ(run_sync("check_gas_set", R"({})"),
+            CommandAnswer::failure("invalid args `input` for command `check_gas_set`: command check_gas_set missing "
+                                   "required key input"));
 }
 
 }  // namespace

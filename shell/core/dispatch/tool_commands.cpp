@@ -1,7 +1,13 @@
 #include "shell/core/dispatch/tool_commands.hpp"
 
+#include "engine/core/counter_diffusion.hpp"
 #include "engine/core/json_writer.hpp"
+#include "engine/input/icd_check_config.hpp"
+#include "engine/input/plan_input.hpp"
+#include "engine/plan/plan_warning.hpp"
 #include "engine/tools/adherence.hpp"
+#include "engine/tools/gas_set_check.hpp"
+#include "engine/tools/icd_switch.hpp"
 #include "engine/tools/mix_evaluation.hpp"
 #include "engine/tools/mix_limits.hpp"
 #include "engine/tools/oxygen_exposure_tool.hpp"
@@ -11,6 +17,7 @@
 namespace benthorix::shell {
 namespace {
 
+namespace input = engine::input;
 namespace tools = engine::tools;
 
 // The frame of a checked tool: `input` read by `reader`, then `compute` (the result or the first
@@ -63,6 +70,25 @@ CommandAnswer analyze_adherence(const Invocation& call) {
   if (!actual) return CommandAnswer::failure(actual.error());
   const auto report = tools::analyze_adherence(*planned, *actual);
   return CommandAnswer::ok(engine::core::write_json(tools::adherence_report_json(report)));
+}
+
+CommandAnswer check_gas_set(const Invocation& call) {
+  auto raw = raw_arg(call, "input", true);
+  if (!raw) return CommandAnswer::failure(wrap_arg_error("input", call.command, raw.error()));
+  // The plan reader's own message, with no argument prefix: the page shows it beside the plan.
+  auto plan = input::deserialize_plan_input(**raw);
+  if (!plan) return CommandAnswer::failure(plan.error().message);
+  return CommandAnswer::ok(engine::core::write_json(engine::plan::write_plan_warnings(tools::check_gas_set(*plan))));
+}
+
+CommandAnswer icd_check_switch(const Invocation& call) {
+  auto switch_input = read_arg(call, "input", tools::deserialize_icd_switch_input);
+  if (!switch_input) return CommandAnswer::failure(switch_input.error());
+  auto config = read_optional_arg(call, "config", input::read_icd_check_config);
+  if (!config) return CommandAnswer::failure(config.error());
+  const auto rules = config->value_or(input::default_icd_check_config());
+  return CommandAnswer::ok(
+      engine::core::write_json(tools::icd_switch_result_json(engine::core::check_icd_switch(*switch_input, rules))));
 }
 
 }  // namespace benthorix::shell

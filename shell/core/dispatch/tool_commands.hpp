@@ -27,4 +27,11 @@ CommandAnswer tools_diluent_check(const Invocation& call);
 // {planned, actual}: a flown dive scored against its plan; fails only when an argument cannot be read.
 CommandAnswer analyze_adherence(const Invocation& call);
 
+// {input}: the plan input as a raw value; [] or the one plan warning, keys in byte order. A refused
+// plan answers the plan reader's message alone.
+CommandAnswer check_gas_set(const Invocation& call);
+
+// {input, config?}: the switch's {safe, violations} under the given or the default rule set.
+CommandAnswer icd_check_switch(const Invocation& call);
+
 }  // namespace benthorix::shell
