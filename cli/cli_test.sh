@@ -228,6 +228,12 @@ expect "check_gas_set" 0 \
     \"gases\": [{\"o2Percent\": 32, \"hePercent\": 0, \"useType\": \"BottomGas\"}], $config}}' | '$cli' check_gas_set"
 expect "check_gas_set reader message" 1 "" 'missing field `levels`' \
   bash -c "echo '{\"input\": {$gases, $config}}' | '$cli' check_gas_set"
+expect "compute_optimal_mix" 0 \
+  '{"o2Percent":34.0,"hePercent":0.0,"n2Percent":66.0,"densityGl":5.2825558401,"eadM":23.5,"densityLimited":false,"densityStatus":"warning","narcosisStatus":"ok"}' "" \
+  bash -c "echo '{\"input\": [30, 1.4]}' | '$cli' compute_optimal_mix"
+expect "calculate_gas_blend" 0 \
+  '{"steps":[{"number":1,"action":"Add Oxygen","amountBar":19.0,"afterO2Percent":100.0,"afterHePercent":0.0,"afterPressureBar":18.60759493670886,"instruction":"Add 19 bar of oxygen. Tank pressure → 19 bar"},{"number":2,"action":"Add Helium","amountBar":70.0,"afterO2Percent":21.0,"afterHePercent":78.99999999999999,"afterPressureBar":88.60759493670886,"instruction":"Add 70 bar of helium. Tank pressure → 89 bar"},{"number":3,"action":"Add Air","amountBar":111.0,"afterO2Percent":21.0,"afterHePercent":35.0,"afterPressureBar":200.0,"instruction":"Fill with air to 200 bar. Add 111 bar"}],"finalO2Percent":21.0,"finalHePercent":35.0,"finalN2Percent":44.0,"finalPressureBar":200.0,"isValid":true}' "" \
+  bash -c "echo '{\"input\": {\"current\": [21, 0, 0], \"target\": [21, 35], \"targetPressureBar\": 200, \"supply\": null}}' | '$cli' calculate_gas_blend"
 # A plan input from bench/plans, as the help's example runs it.
 out=$("$cli" plan_dive "$(dirname "$0")/../bench/plans/air_45m_25min.json"); rc=$?
 check=$(jq -r '(.summary.unresolvable == null) and any(.steps[]; .stepType == "Stop")' <<<"$out" 2>&1)

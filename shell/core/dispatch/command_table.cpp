@@ -65,6 +65,8 @@ void register_headless_commands(Dispatcher& dispatcher) {
   dispatcher.add_sync("analyze_gas", analyze_gas);
   dispatcher.add_sync("analyze_adherence", analyze_adherence);
   dispatcher.add_sync("check_gas_set", check_gas_set);
+  dispatcher.add_sync("compute_optimal_mix", compute_optimal_mix);
+  dispatcher.add_sync("calculate_gas_blend", calculate_gas_blend);
   dispatcher.add_sync("icd_check_switch", icd_check_switch);
   dispatcher.add_sync("icd_find_safe_switch_gas", icd_find_safe_switch_gas);
   dispatcher.add_sync("tools_mix_limits", tools_mix_limits);

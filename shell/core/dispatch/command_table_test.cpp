@@ -216,5 +216,42 @@ TEST(HeadlessCommands, CheckGasSet) {
                                    "required key input"));
 }
 
+TEST(HeadlessCommands, ComputeOptimalMix) {
+  EXPECT_EQ(run_sync("compute_optimal_mix",
+                     R"({"input": {"targetDepthM": 60, "maxPpo2": 1.4, "maxEadM": 30, "maxDensityGl": 5.2}})"),
+            CommandAnswer::ok(R"({"o2Percent":19.0,"hePercent":52.0,"n2Percent":29.0,"densityGl":5.126870470049999,)"
+                              R"("eadM":15.7,"densityLimited":true,"densityStatus":"ok","narcosisStatus":"ok"})"));
+  EXPECT_EQ(run_sync("compute_optimal_mix", R"({"input": {"maxPpo2": 1.4}})"),
+            CommandAnswer::failure("invalid args `input` for command `compute_optimal_mix`: missing field "
+                                   "`targetDepthM`"));
+}
+
+TEST(HeadlessCommands, CalculateGasBlend) {
+  // The oxygen step decanted from two cylinders, lowest pressure first, and falling short.
+  EXPECT_EQ(
+      run_sync("calculate_gas_blend", R"({"input": {"current": [21, 0, 50], "target": [32, 0], "targetPressureBar": 200,
+                 "supply": {"targetSizeL": 12, "oxygenSources": [[10, 100], [40, 60]]}}})"),
+      CommandAnswer::ok(
+          R"({"steps":[{"number":1,"action":"Add Oxygen","amountBar":28.0,"afterO2Percent":49.26016260162602,)"
+          R"("afterHePercent":0.0,"afterPressureBar":77.84810126582279,"instruction":"Add 28 bar of oxygen. Tank )"
+          R"(pressure → 78 bar","decant":{"gas":"Oxygen","achievable":false,"achievedPressureBar":76.92307692307692,)"
+          R"("shortfallBar":0.9250243427458713,"stages":[{"sourceIndex":1,"sourceSizeL":40.0,"sourceStartBar":60.0,)"
+          R"("sourceAfterBar":57.69230769230769,"transferredBar":7.692307692307693,)"
+          R"("transferredVolumeL":92.30769230769232,"targetAfterBar":57.69230769230769},{"sourceIndex":0,)"
+          R"("sourceSizeL":10.0,"sourceStartBar":100.0,"sourceAfterBar":76.92307692307693,)"
+          R"("transferredBar":19.230769230769226,"transferredVolumeL":230.76923076923072,)"
+          R"("targetAfterBar":76.92307692307692}]}},{"number":2,"action":"Add Air","amountBar":122.0,)"
+          R"("afterO2Percent":32.0,"afterHePercent":0.0,"afterPressureBar":200.0,"instruction":"Fill with air to 200 )"
+          R"(bar. Add 122 bar"}],"finalO2Percent":32.0,"finalHePercent":0.0,"finalN2Percent":68.0,)"
+          R"("finalPressureBar":200.0,"isValid":true,"supplyReport":{"achievable":false,"remaining":[{"gas":"Oxygen",)"
+          R"("sourceIndex":0,"sizeL":10.0,"startPressureBar":100.0,"remainingPressureBar":76.92307692307693,)"
+          R"("deliveredVolumeL":230.76923076923072},{"gas":"Oxygen","sourceIndex":1,"sizeL":40.0,)"
+          R"("startPressureBar":60.0,"remainingPressureBar":57.69230769230769,"deliveredVolumeL":92.30769230769232}],)"
+          R"("warnings":[]}})"));
+  EXPECT_EQ(run_sync("calculate_gas_blend", R"({"input": {"current": [21, 0]}})"),
+            CommandAnswer::failure("invalid args `input` for command `calculate_gas_blend`: invalid length 2, "
+                                   "expected struct TankState with 3 elements"));
+}
+
 }  // namespace
 }  // namespace benthorix::shell

@@ -6,10 +6,12 @@
 #include "engine/input/plan_input.hpp"
 #include "engine/plan/plan_warning.hpp"
 #include "engine/tools/adherence.hpp"
+#include "engine/tools/gas_blend.hpp"
 #include "engine/tools/gas_set_check.hpp"
 #include "engine/tools/icd_switch.hpp"
 #include "engine/tools/mix_evaluation.hpp"
 #include "engine/tools/mix_limits.hpp"
+#include "engine/tools/optimal_mix.hpp"
 #include "engine/tools/oxygen_exposure_tool.hpp"
 #include "engine/tools/rmv_minimum_gas.hpp"
 #include "shell/core/dispatch/command_args.hpp"
@@ -89,6 +91,18 @@ CommandAnswer icd_check_switch(const Invocation& call) {
   const auto rules = config->value_or(input::default_icd_check_config());
   return CommandAnswer::ok(
       engine::core::write_json(tools::icd_switch_result_json(engine::core::check_icd_switch(*switch_input, rules))));
+}
+
+CommandAnswer compute_optimal_mix(const Invocation& call) {
+  auto in = read_arg(call, "input", tools::deserialize_optimal_mix_input);
+  if (!in) return CommandAnswer::failure(in.error());
+  return CommandAnswer::ok(engine::core::write_json(tools::optimal_mix_json(tools::compute_optimal_mix(*in))));
+}
+
+CommandAnswer calculate_gas_blend(const Invocation& call) {
+  auto in = read_arg(call, "input", tools::deserialize_blending_input);
+  if (!in) return CommandAnswer::failure(in.error());
+  return CommandAnswer::ok(engine::core::write_json(tools::blending_result_json(tools::calculate_gas_blend(*in))));
 }
 
 }  // namespace benthorix::shell

@@ -34,4 +34,10 @@ CommandAnswer check_gas_set(const Invocation& call);
 // {input, config?}: the switch's {safe, violations} under the given or the default rule set.
 CommandAnswer icd_check_switch(const Invocation& call);
 
+// {input}: the proposed mix for a target depth with its density and EAD.
+CommandAnswer compute_optimal_mix(const Invocation& call);
+
+// {input}: the fill steps, their decanting from a supply and the supply report.
+CommandAnswer calculate_gas_blend(const Invocation& call);
+
 }  // namespace benthorix::shell
