@@ -234,6 +234,30 @@ expect "compute_optimal_mix" 0 \
 expect "calculate_gas_blend" 0 \
   '{"steps":[{"number":1,"action":"Add Oxygen","amountBar":19.0,"afterO2Percent":100.0,"afterHePercent":0.0,"afterPressureBar":18.60759493670886,"instruction":"Add 19 bar of oxygen. Tank pressure → 19 bar"},{"number":2,"action":"Add Helium","amountBar":70.0,"afterO2Percent":21.0,"afterHePercent":78.99999999999999,"afterPressureBar":88.60759493670886,"instruction":"Add 70 bar of helium. Tank pressure → 89 bar"},{"number":3,"action":"Add Air","amountBar":111.0,"afterO2Percent":21.0,"afterHePercent":35.0,"afterPressureBar":200.0,"instruction":"Fill with air to 200 bar. Add 111 bar"}],"finalO2Percent":21.0,"finalHePercent":35.0,"finalN2Percent":44.0,"finalPressureBar":200.0,"isValid":true}' "" \
   bash -c "echo '{\"input\": {\"current\": [21, 0, 0], \"target\": [21, 35], \"targetPressureBar\": 200, \"supply\": null}}' | '$cli' calculate_gas_blend"
+# The dive tools plan on the blocking pool; limits are JSON integers.
+ndl_input='{"input": {"depthM": 30, "gas": [21, 0], "algorithm": "buhlmann", "gfLow": 100, "gfHigh": 100, "waterType": "salt",
+  "previous": {"dive": [30, 30, [21, 0]], "surfaceIntervalMin": 30}}}'
+out=$(echo "$ndl_input" | "$cli" tools_no_deco_limit 2>&1); rc=$?
+if [[ $rc != 0 || ! "$out" =~ ^\{\"ndlMin\":[0-9]+,\"capMin\":300,\"freshNdlMin\":[0-9]+,\"limitingCompartment\":[0-9]+,\"ppo2Bar\":[0-9.]+,\"warnings\":\[\]\}$ ]]; then
+  echo "FAIL tools_no_deco_limit: rc=$rc out=[$out]"; fail=1
+fi
+check=$(jq -r '.ndlMin < .freshNdlMin' <<<"$out" 2>&1)
+if [[ "$check" != "true" ]]; then echo "FAIL tools_no_deco_limit after a dive: [$out]"; fail=1; fi
+expect "tools_no_deco_limit check" 1 "" "Dive: depth must be more than 0 and at most 150 m." \
+  bash -c "echo '{\"input\": [150.5, [21, 0], \"thalmann\", 0, 0, null, \"salt\", null, null]}' | '$cli' tools_no_deco_limit"
+expect "tools_no_deco_limit argument" 1 "" \
+  "invalid args \`input\` for command \`tools_no_deco_limit\`: missing field \`waterType\`" \
+  bash -c "echo '{\"input\": {\"depthM\": 30, \"gas\": [21, 0], \"algorithm\": \"thalmann\", \"gfLow\": 0, \"gfHigh\": 0}}' | '$cli' tools_no_deco_limit"
+rep_input='{"input": {"previous": [30, 40, [32, 0]], "surfaceIntervalMin": 90, "next": [25, [32, 0]], "algorithm": "thalmann",
+  "gfLow": 0, "gfHigh": 0, "thalmannVariant": "VVal79", "waterType": "salt"}}'
+out=$(echo "$rep_input" | "$cli" tools_repetitive_dive 2>&1); rc=$?
+if [[ $rc != 0 || ! "$out" =~ ^\{\"cnsAfterDivePercent\":[0-9.e-]+,\"cnsNowPercent\":[0-9.e-]+,\"otu\":[0-9.e-]+,\"nextNdlMin\":[0-9]+,\"freshNdlMin\":[0-9]+,\"capMin\":300,\"leadingLoadingPercent\":[0-9.e-]+\}$ ]]; then
+  echo "FAIL tools_repetitive_dive: rc=$rc out=[$out]"; fail=1
+fi
+check=$(jq -r '(.cnsNowPercent * 2 - .cnsAfterDivePercent) as $d | $d < 1e-9 and $d > -1e-9 and .nextNdlMin < .freshNdlMin' <<<"$out" 2>&1)
+if [[ "$check" != "true" ]]; then echo "FAIL tools_repetitive_dive figures: [$out]"; fail=1; fi
+expect "tools_repetitive_dive check" 1 "" "Next dive: depth must be more than 0 and at most 150 m." \
+  bash -c "echo '{\"input\": {\"previous\": [30, 40, [32, 0]], \"surfaceIntervalMin\": 90, \"next\": [200, [32, 0]], \"algorithm\": \"buhlmann\", \"gfLow\": 30, \"gfHigh\": 85, \"waterType\": \"salt\"}}' | '$cli' tools_repetitive_dive"
 # A plan input from bench/plans, as the help's example runs it.
 out=$("$cli" plan_dive "$(dirname "$0")/../bench/plans/air_45m_25min.json"); rc=$?
 check=$(jq -r '(.summary.unresolvable == null) and any(.steps[]; .stepType == "Stop")' <<<"$out" 2>&1)

@@ -30,4 +30,13 @@ void write_optional_number_field(nlohmann::ordered_json& out, std::string_view k
   }
 }
 
+void write_optional_count_field(nlohmann::ordered_json& out, std::string_view key,
+                                std::optional<std::uint32_t> value) {
+  if (value) {
+    out[std::string(key)] = *value;
+  } else {
+    out[std::string(key)] = nullptr;
+  }
+}
+
 }  // namespace benthorix::engine::tools

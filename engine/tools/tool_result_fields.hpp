@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <span>
@@ -23,5 +24,9 @@ void write_tool_warnings_field(nlohmann::ordered_json& out, std::span<const Tool
 
 // `key`: the number, or null when there is none.
 void write_optional_number_field(nlohmann::ordered_json& out, std::string_view key, std::optional<double> value);
+
+// `key`: the count as a JSON integer (no ".0"), or null when there is none.
+void write_optional_count_field(nlohmann::ordered_json& out, std::string_view key,
+                                std::optional<std::uint32_t> value);
 
 }  // namespace benthorix::engine::tools

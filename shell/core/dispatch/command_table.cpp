@@ -7,6 +7,7 @@
 #include "engine/plan/plan_dive.hpp"
 #include "engine/tools/gas_mix.hpp"
 #include "shell/core/dispatch/command_args.hpp"
+#include "shell/core/dispatch/dive_tool_commands.hpp"
 #include "shell/core/dispatch/scenario_commands.hpp"
 #include "shell/core/dispatch/tool_commands.hpp"
 #include "shell/core/runtime/runtime.hpp"
@@ -77,6 +78,8 @@ void register_headless_commands(Dispatcher& dispatcher) {
   dispatcher.add_async("plan_dive", plan_dive);
   dispatcher.add_async("plan_ccr_bailout", plan_ccr_bailout);
   dispatcher.add_async("plan_scenario_tissues", plan_scenario_tissues);
+  dispatcher.add_async("tools_no_deco_limit", tools_no_deco_limit);
+  dispatcher.add_async("tools_repetitive_dive", tools_repetitive_dive);
 }
 
 }  // namespace benthorix::shell
