@@ -7,7 +7,9 @@
 #include <string>
 
 #include "engine/core/number_format.hpp"
+#include "engine/core/water.hpp"
 #include "engine/input/level_time_mode.hpp"
+#include "engine/planner/surface_pressure.hpp"
 
 namespace benthorix::engine::plan {
 namespace {
@@ -124,7 +126,219 @@ std::optional<UnresolvableReason> check_frontier_limits(const PlanConfig& config
   return std::nullopt;
 }
 
+// The sentence as it stands for the planned dive, or after "Dive 2: " with its first letter lowered.
+std::string in_dive(std::optional<std::size_t> dive_number, std::string sentence) {
+  if (!dive_number || sentence.empty()) return sentence;
+  if (sentence[0] >= 'A' && sentence[0] <= 'Z') sentence[0] = static_cast<char>(sentence[0] - 'A' + 'a');
+  return dive_prefix(dive_number) + sentence;
+}
+
+// "Gas 2" for the planned dive, "Dive 1, gas 2" for a preceding dive.
+std::string gas_subject(std::optional<std::size_t> dive_number, std::size_t gas_number) {
+  return dive_number ? fmt::format("Dive {}, gas {}", *dive_number, gas_number) : fmt::format("Gas {}", gas_number);
+}
+
+// "Level 2" for the planned dive, "Dive 1, level 2" for a preceding dive.
+std::string level_subject(std::optional<std::size_t> dive_number, std::size_t level_number) {
+  return dive_number ? fmt::format("Dive {}, level {}", *dive_number, level_number)
+                     : fmt::format("Level {}", level_number);
+}
+
+std::string dive_subject(std::optional<std::size_t> dive_number) {
+  return dive_number ? fmt::format("Dive {}", *dive_number) : std::string("The dive");
+}
+
+std::optional<UnresolvableReason> check_counts(const std::vector<DiveLevel>& levels,
+                                               const std::vector<input::PlannedGas>& gases,
+                                               std::optional<std::size_t> dive_number) {
+  if (levels.size() > kMaxLevels)
+    return refuse(fmt::format("{} has {} levels; a dive takes at most {}. Remove some and plan again.",
+                              dive_subject(dive_number), levels.size(), kMaxLevels));
+  if (gases.size() > kMaxGases)
+    return refuse(fmt::format("{} has {} gases; a dive takes at most {}. Remove some and plan again.",
+                              dive_subject(dive_number), gases.size(), kMaxGases));
+  return std::nullopt;
+}
+
+// A size, pressure or count that must be above 0 where it is given.
+std::optional<UnresolvableReason> check_positive(std::string_view subject, std::string_view field,
+                                                 std::optional<double> value, std::string_view unit) {
+  if (!value || (std::isfinite(*value) && *value > 0.0)) return std::nullopt;
+  return refuse(fmt::format("{} {} must be more than 0{}. It is {}. Set it and plan again.", subject, field, unit,
+                            exact_value_text(*value, unit)));
+}
+
+std::optional<UnresolvableReason> check_gases(const std::vector<input::PlannedGas>& gases,
+                                              std::optional<std::size_t> dive_number) {
+  for (std::size_t i = 0; i < gases.size(); ++i) {
+    const input::PlannedGas& gas = gases[i];
+    const std::string subject = gas_subject(dive_number, i + 1);
+    if (auto problem = gas_mix_problem(subject, gas.o2_percent, gas.he_percent)) return refuse(std::move(*problem));
+    if (auto problem = check_positive(subject, "cylinder size", gas.tank_size_l, " L")) return problem;
+    if (auto problem = check_positive(subject, "start pressure", gas.working_pressure_bar, " bar")) return problem;
+    if (auto problem = check_positive(subject, "cylinder count", gas.volume_multiplier, "")) return problem;
+  }
+  return std::nullopt;
+}
+
+// A consumption rate: finite and not negative where it is given.
+std::optional<UnresolvableReason> check_rate(std::string_view name, std::optional<double> rate,
+                                             std::optional<std::size_t> dive_number) {
+  if (!rate || (std::isfinite(*rate) && *rate >= 0.0)) return std::nullopt;
+  return refuse(in_dive(dive_number, fmt::format("{} must be 0 L/min or more. It is {}. Set it and plan again.", name,
+                                                 exact_value_text(*rate, " L/min"))));
+}
+
+// Ascent rates of 0 or below, or not a number, are replaced by the planner; a positive one is used.
+std::optional<UnresolvableReason> check_ascent_rate(std::string_view leg, double rate,
+                                                    std::optional<std::size_t> dive_number) {
+  if (!(rate > 0.0) || rate >= kMinAscentRateMPerMin) return std::nullopt;
+  return refuse(in_dive(dive_number, fmt::format("Ascent rate {} must be at least {} m/min. It is {}. Raise it and "
+                                                 "plan again.",
+                                                 leg, core::format_number(kMinAscentRateMPerMin),
+                                                 exact_value_text(rate, " m/min"))));
+}
+
+// The settings that make the ascent's loops and times bounded or the gas figures meaningful.
+std::optional<UnresolvableReason> check_config_bounds(const PlanConfig& config,
+                                                      std::optional<std::size_t> dive_number) {
+  if (auto p = check_rate("Working SAC rate", config.working_sac_l_per_min, dive_number)) return p;
+  if (auto p = check_rate("Decompression SAC rate", config.deco_sac_l_per_min, dive_number)) return p;
+  if (auto p = check_rate("Bailout working SAC rate", config.ccr_bailout_working_sac_l_per_min, dive_number)) return p;
+  if (auto p = check_rate("Bailout decompression SAC rate", config.ccr_bailout_deco_sac_l_per_min, dive_number))
+    return p;
+  if (auto p = check_rate("Metabolic oxygen rate", config.ccr_metabolic_o2_l_per_min, dive_number)) return p;
+  if (auto p = check_rate("Diluent SAC rate", config.ccr_diluent_sac_l_per_min, dive_number)) return p;
+  const std::string o2_cylinder = dive_number ? fmt::format("Dive {}: the oxygen", *dive_number) : "The oxygen";
+  if (auto p = check_positive(o2_cylinder, "cylinder size", config.ccr_o2_cylinder_l, " L")) return p;
+  if (auto p = check_positive(o2_cylinder, "cylinder start pressure", config.ccr_o2_start_pressure_bar, " bar"))
+    return p;
+
+  if (config.min_stop_time_min > kMaxSegmentTimeMin)
+    return refuse(in_dive(dive_number, fmt::format("Minimum stop time must be at most {:.0f} min. It is {}. Lower it "
+                                                   "and plan again.",
+                                                   kMaxSegmentTimeMin,
+                                                   exact_value_text(config.min_stop_time_min, " min"))));
+
+  if (config.air_breaks && config.air_breaks->enabled) {
+    // Values of 0 or below, or not a number, turn the breaks off with a warning when planned.
+    const double interval = config.air_breaks->deco_interval_min;
+    const double duration = config.air_breaks->break_duration_min;
+    if (interval > 0.0 && interval < kMinAirBreakMin)
+      return refuse(in_dive(dive_number, fmt::format("Air break interval must be at least {:.0f} min. It is {}. Set "
+                                                     "it and plan again.",
+                                                     kMinAirBreakMin, exact_value_text(interval, " min"))));
+    if (duration > 0.0 && !(duration >= kMinAirBreakMin && duration <= kMaxSegmentTimeMin))
+      return refuse(in_dive(dive_number, fmt::format("Air break duration must be between {:.0f} and {:.0f} min. It is "
+                                                     "{}. Set it and plan again.",
+                                                     kMinAirBreakMin, kMaxSegmentTimeMin,
+                                                     exact_value_text(duration, " min"))));
+  }
+
+  if (auto p = check_ascent_rate("to the first stop", config.ascent_rates.max_depth_to_first_stop, dive_number))
+    return p;
+  if (auto p = check_ascent_rate("between stops", config.ascent_rates.between_stops, dive_number)) return p;
+  if (auto p = check_ascent_rate("to the surface", config.ascent_rates.last_stop_to_surface, dive_number)) return p;
+
+  if (config.safety_stop && config.safety_stop->duration_min > kMaxSegmentTimeMin)
+    return refuse(in_dive(dive_number, fmt::format("Safety stop duration must be at most {:.0f} min. It is {}. "
+                                                   "Shorten it and plan again.",
+                                                   kMaxSegmentTimeMin,
+                                                   exact_value_text(config.safety_stop->duration_min, " min"))));
+  return std::nullopt;
+}
+
+double positive_minutes(double value) { return std::isfinite(value) && value > 0.0 ? value : 0.0; }
+
+// Levels in minutes, the descent, one air break and the safety stop together within the level-time cap.
+std::optional<UnresolvableReason> check_total_time(const PlanConfig& config, const std::vector<DiveLevel>& levels,
+                                                   std::optional<std::size_t> dive_number) {
+  double total = descent_time_min(config, deepest_level_m(levels));
+  for (const DiveLevel& level : levels)
+    if (level.time_mode == LevelTimeMode::Minutes) total += positive_minutes(level.bottom_time_min);
+  if (config.air_breaks && config.air_breaks->enabled) total += positive_minutes(config.air_breaks->break_duration_min);
+  if (config.safety_stop) total += positive_minutes(config.safety_stop->duration_min);
+  if (total <= kMaxSegmentTimeMin) return std::nullopt;
+  return refuse(in_dive(dive_number,
+                        fmt::format("The planned time of the dive (levels, descent, air break and safety stop) must "
+                                    "be at most {:.0f} min. It is {}. Shorten the levels and plan again.",
+                                    kMaxSegmentTimeMin, exact_value_text(total, " min"))));
+}
+
+// The preceding dive's levels in the planned dive's ranges.
+std::optional<UnresolvableReason> check_dive_levels(const std::vector<DiveLevel>& levels, std::size_t dive_number) {
+  for (std::size_t i = 0; i < levels.size(); ++i) {
+    const DiveLevel& level = levels[i];
+    const std::string subject = level_subject(dive_number, i + 1);
+    if (!(std::isfinite(level.depth_m) && level.depth_m > 0.0 && level.depth_m <= kMaxDepthM))
+      return refuse(fmt::format("{} depth must be more than 0 m and at most {:.0f} m. It is {}.", subject, kMaxDepthM,
+                                value_text(level.depth_m, " m")));
+    if (level.time_mode == LevelTimeMode::Minutes && level.bottom_time_min < 0.0)
+      return refuse(fmt::format("{} time must be zero or more minutes. Set a time and plan again.", subject));
+  }
+  return std::nullopt;
+}
+
+std::optional<UnresolvableReason> check_bounds(const PlanInput& plan) {
+  const PlanConfig& config = plan.config;
+  if (!(config.altitude_m >= kMinAltitudeM && config.altitude_m <= max_altitude_m()))
+    return refuse(fmt::format("Site altitude must be between {:.0f} m and {:.0f} m. It is {}. Set it in range and plan "
+                              "again.",
+                              kMinAltitudeM, max_altitude_m(), exact_value_text(config.altitude_m, " m")));
+  if (auto problem = check_counts(plan.levels, plan.gases, std::nullopt)) return problem;
+  if (plan.preceding_dives.size() > kMaxPrecedingDives)
+    return refuse(fmt::format("The plan has {} earlier dives; a plan takes at most {}. Remove the oldest and plan "
+                              "again.",
+                              plan.preceding_dives.size(), kMaxPrecedingDives));
+  if (auto problem = check_gases(plan.gases, std::nullopt)) return problem;
+  if (auto problem = check_config_bounds(config, std::nullopt)) return problem;
+  if (auto problem = check_total_time(config, plan.levels, std::nullopt)) return problem;
+
+  for (std::size_t d = 0; d < plan.preceding_dives.size(); ++d) {
+    const auto& dive = plan.preceding_dives[d];
+    const std::size_t number = d + 1;
+    const PlanConfig& dive_config = dive.config ? *dive.config : config;
+    if (auto problem = check_counts(dive.levels, dive.gases, number)) return problem;
+    if (auto problem = check_dive_levels(dive.levels, number)) return problem;
+    if (auto problem = check_gases(dive.gases, number)) return problem;
+    if (dive.config) {
+      if (auto problem = check_config_bounds(dive_config, number)) return problem;
+    }
+    if (auto problem = check_total_time(dive_config, dive.levels, number)) return problem;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
+
+double max_altitude_m() {
+  static const double altitude =
+      std::floor(core::kPressureScaleHeightM * std::log(core::kSeaLevelPressureBar / planner::kModelSurfaceMinBar));
+  return altitude;
+}
+
+std::optional<std::string> gas_mix_problem(std::string_view subject, double o2_percent, double he_percent) {
+  const auto in_range = [](double percent) { return std::isfinite(percent) && percent >= 0.0 && percent <= 100.0; };
+  if (!in_range(o2_percent))
+    return fmt::format("{} oxygen must be between 0 and 100 %. It is {}. Set it and plan again.", subject,
+                       exact_value_text(o2_percent, " %"));
+  if (!in_range(he_percent))
+    return fmt::format("{} helium must be between 0 and 100 %. It is {}. Set it and plan again.", subject,
+                       exact_value_text(he_percent, " %"));
+  if (o2_percent + he_percent > 100.0)
+    return fmt::format("{} oxygen and helium must add up to at most 100 %. They add up to {}. Lower one and plan "
+                       "again.",
+                       subject, exact_value_text(o2_percent + he_percent, " %"));
+  return std::nullopt;
+}
+
+std::optional<std::string> switch_gas_request_problem(double o2_percent, double he_percent, double depth_m) {
+  if (auto problem = gas_mix_problem("Switch-from gas", o2_percent, he_percent)) return problem;
+  if (!(std::isfinite(depth_m) && depth_m > 0.0 && depth_m <= kMaxDepthM))
+    return fmt::format("The switch depth must be more than 0 m and at most {:.0f} m. It is {}. Set it and try again.",
+                       kMaxDepthM, exact_value_text(depth_m, " m"));
+  return std::nullopt;
+}
 
 double descent_time_min(const PlanConfig& config, double depth_m) {
   const double target = depth_or_zero(depth_m);
@@ -234,7 +448,8 @@ std::optional<UnresolvableReason> validate_plan_input(const PlanInput& plan) {
       if (auto problem = check_frontier_limits(*dive_config, d + 1)) return problem;
     }
   }
-  return std::nullopt;
+  // Bounds that keep the figures physical and the work finite.
+  return check_bounds(plan);
 }
 
 }  // namespace benthorix::engine::plan

@@ -8,7 +8,10 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <span>
 #include <string>
+
+#include "engine/core/water.hpp"
 
 namespace benthorix::engine::plan {
 namespace {
@@ -142,14 +145,14 @@ const Case kCases[] = {
        p.levels[0].depth_m = 0.0;
      },
      "Site altitude is not a number. Enter the altitude (0 m at sea level) and plan again."},
-    {"preceding dive depths are not validated",
+    {"preceding dive depths are validated after the planned dive",
      [](PlanInput& p) {
        p.start_offset_min = 300.0;
        p.preceding_dives = {earlier_dive(0.0)};
        p.preceding_dives[0].levels[0].depth_m = -10.0;
        p.preceding_dives[0].levels.push_back(testing::minutes_level(kNaN, 5.0));
      },
-     std::nullopt},
+     "Dive 1, level 1 depth must be more than 0 m and at most 300 m. It is -10 m."},
 
     // Refusals that keep planning bounded, after the checks above.
     {"zero minimum stop time", [](PlanInput& p) { p.config.min_stop_time_min = 0.0; },
@@ -163,7 +166,12 @@ const Case kCases[] = {
      "Level 2 time must be at most 100000 minutes. It is 100000.5 min. Shorten it and plan again."},
     {"infinite level time is not a number", [](PlanInput& p) { p.levels[1].bottom_time_min = kInf; },
      "Level 2 time must be zero or more minutes. Set a time and plan again."},
-    {"level time at the bound passes", [](PlanInput& p) { p.levels[1].bottom_time_min = 100000.0; }, std::nullopt},
+    {"level time at the bound passes the level check but not the total",
+     [](PlanInput& p) { p.levels[1].bottom_time_min = 100000.0; },
+     "The planned time of the dive (levels, descent, air break and safety stop) must be at most 100000 min. It is "
+     "100021.5 min. Shorten the levels and plan again."},
+    {"a lone level within the total passes",
+     [](PlanInput& p) { p.levels = {testing::minutes_level(20.0, 99999.0)}; }, std::nullopt},
     {"descent too slow",
      [](PlanInput& p) { p.config.descent_segments = {descent_leg(std::nullopt, 0.0001)}; },
      "The descent to 30.0 m takes 300000.0 min, more than 100000 min. Raise the descent rate and plan again."},
@@ -220,12 +228,12 @@ const Case kCases[] = {
      },
      "Dive 1: the descent to 25.0 m takes 250000.0 min, more than 100000 min. Raise the descent rate and plan "
      "again."},
-    {"40 preceding dives without noDeco levels pass",
+    {"40 preceding dives without noDeco levels",
      [](PlanInput& p) {
        for (int i = 0; i < 40; ++i) p.preceding_dives.push_back(earlier_dive(i * 300.0));
        p.levels[0].time_mode = LevelTimeMode::NoDeco;
      },
-     std::nullopt},
+     "The plan has 40 earlier dives; a plan takes at most 32. Remove the oldest and plan again."},
     {"32 preceding dives with noDeco levels pass",
      [](PlanInput& p) {
        for (int i = 0; i < 32; ++i) p.preceding_dives.push_back(earlier_dive(i * 300.0));
@@ -240,6 +248,186 @@ const Case kCases[] = {
      "A level set to \"until the no-decompression limit\" in an earlier dive can be planned with at most 32 earlier "
      "dives; this plan has 33. Remove the oldest dives, or give their levels a time in minutes, and plan again."},
 };
+
+input::AirBreakConfig air_breaks(bool enabled, double interval_min, double duration_min) {
+  input::AirBreakConfig breaks;
+  breaks.enabled = enabled;
+  breaks.deco_interval_min = interval_min;
+  breaks.break_duration_min = duration_min;
+  return breaks;
+}
+
+// Bounds that keep a plan physical and its work finite, checked after everything above.
+const Case kBoundCases[] = {
+    {"altitude at the lowest end passes", [](PlanInput& p) { p.config.altitude_m = -500.0; }, std::nullopt},
+    {"altitude at the highest end passes", [](PlanInput& p) { p.config.altitude_m = 9724.0; }, std::nullopt},
+    {"altitude far below sea level", [](PlanInput& p) { p.config.altitude_m = -1e6; },
+     "Site altitude must be between -500 m and 9724 m. It is -1000000.0 m. Set it in range and plan again."},
+    {"altitude where the surface pressure is below the model floor",
+     [](PlanInput& p) { p.config.altitude_m = 9725.0; },
+     "Site altitude must be between -500 m and 9724 m. It is 9725.0 m. Set it in range and plan again."},
+    {"1000 levels pass",
+     [](PlanInput& p) { p.levels.assign(1000, testing::minutes_level(10.0, 1.0)); }, std::nullopt},
+    {"1001 levels",
+     [](PlanInput& p) { p.levels.assign(1001, testing::minutes_level(10.0, 1.0)); },
+     "The dive has 1001 levels; a dive takes at most 1000. Remove some and plan again."},
+    {"101 gases",
+     [](PlanInput& p) { p.gases.assign(101, make_gas(21.0, GasUseType::BottomGas)); },
+     "The dive has 101 gases; a dive takes at most 100. Remove some and plan again."},
+    {"33 preceding dives",
+     [](PlanInput& p) {
+       for (int i = 0; i < 33; ++i) p.preceding_dives.push_back(earlier_dive(i * 300.0));
+     },
+     "The plan has 33 earlier dives; a plan takes at most 32. Remove the oldest and plan again."},
+    {"oxygen above 100 %", [](PlanInput& p) { p.gases.push_back(make_gas(150.0, GasUseType::DecoGas)); },
+     "Gas 2 oxygen must be between 0 and 100 %. It is 150.0 %. Set it and plan again."},
+    {"negative oxygen", [](PlanInput& p) { p.gases[0].o2_percent = -1.0; },
+     "Gas 1 oxygen must be between 0 and 100 %. It is -1.0 %. Set it and plan again."},
+    {"negative helium", [](PlanInput& p) { p.gases[0].he_percent = -300.0; },
+     "Gas 1 helium must be between 0 and 100 %. It is -300.0 %. Set it and plan again."},
+    {"NaN helium", [](PlanInput& p) { p.gases[0].he_percent = kNaN; },
+     "Gas 1 helium must be between 0 and 100 %. It is not a number. Set it and plan again."},
+    {"oxygen and helium over 100 %", [](PlanInput& p) { p.gases[0].he_percent = 80.0; },
+     "Gas 1 oxygen and helium must add up to at most 100 %. They add up to 101.0 %. Lower one and plan again."},
+    {"pure helium with no oxygen passes the gas rules",
+     [](PlanInput& p) { p.gases.push_back(make_gas(0.0, GasUseType::TravelGas, 100.0)); }, std::nullopt},
+    {"negative cylinder size", [](PlanInput& p) { p.gases[0].tank_size_l = -12.0; },
+     "Gas 1 cylinder size must be more than 0 L. It is -12.0 L. Set it and plan again."},
+    {"negative start pressure", [](PlanInput& p) { p.gases[0].working_pressure_bar = -232.0; },
+     "Gas 1 start pressure must be more than 0 bar. It is -232.0 bar. Set it and plan again."},
+    {"zero cylinder count", [](PlanInput& p) { p.gases[0].volume_multiplier = 0.0; },
+     "Gas 1 cylinder count must be more than 0. It is 0.0. Set it and plan again."},
+    {"negative working SAC", [](PlanInput& p) { p.config.working_sac_l_per_min = -20.0; },
+     "Working SAC rate must be 0 L/min or more. It is -20.0 L/min. Set it and plan again."},
+    {"zero decompression SAC passes", [](PlanInput& p) { p.config.deco_sac_l_per_min = 0.0; }, std::nullopt},
+    {"infinite decompression SAC", [](PlanInput& p) { p.config.deco_sac_l_per_min = kInf; },
+     "Decompression SAC rate must be 0 L/min or more. It is not a number. Set it and plan again."},
+    {"negative metabolic oxygen rate", [](PlanInput& p) { p.config.ccr_metabolic_o2_l_per_min = -1.5; },
+     "Metabolic oxygen rate must be 0 L/min or more. It is -1.5 L/min. Set it and plan again."},
+    {"negative oxygen cylinder", [](PlanInput& p) { p.config.ccr_o2_cylinder_l = -3.0; },
+     "The oxygen cylinder size must be more than 0 L. It is -3.0 L. Set it and plan again."},
+    {"minimum stop time beyond the level-time cap", [](PlanInput& p) { p.config.min_stop_time_min = 1e308; },
+     "Minimum stop time must be at most 100000 min. It is 1e308 min. Lower it and plan again."},
+    {"air break interval below a minute",
+     [](PlanInput& p) { p.config.air_breaks = air_breaks(true, 1e-9, 5.0); },
+     "Air break interval must be at least 1 min. It is 1e-9 min. Set it and plan again."},
+    {"air break duration beyond the cap",
+     [](PlanInput& p) { p.config.air_breaks = air_breaks(true, 20.0, 1e308); },
+     "Air break duration must be between 1 and 100000 min. It is 1e308 min. Set it and plan again."},
+    {"tiny breaks that are off pass",
+     [](PlanInput& p) { p.config.air_breaks = air_breaks(false, 1e-9, 1e-9); },
+     std::nullopt},
+    {"non-positive breaks keep their warning",
+     [](PlanInput& p) { p.config.air_breaks = air_breaks(true, 0.0, -5.0); },
+     std::nullopt},
+    {"tiny ascent rate", [](PlanInput& p) { p.config.ascent_rates.between_stops = 1e-300; },
+     "Ascent rate between stops must be at least 0.1 m/min. It is 1e-300 m/min. Raise it and plan again."},
+    {"ascent rate to the surface below 0.1",
+     [](PlanInput& p) { p.config.ascent_rates.last_stop_to_surface = 0.05; },
+     "Ascent rate to the surface must be at least 0.1 m/min. It is 0.05 m/min. Raise it and plan again."},
+    {"ascent rate at 0.1 passes", [](PlanInput& p) { p.config.ascent_rates.max_depth_to_first_stop = 0.1; },
+     std::nullopt},
+    {"zero ascent rate stays replaced", [](PlanInput& p) { p.config.ascent_rates.max_depth_to_first_stop = 0.0; },
+     std::nullopt},
+    {"safety stop beyond the cap",
+     [](PlanInput& p) { p.config.safety_stop = input::SafetyStopConfig{.depth_m = 5.0, .duration_min = 1e308}; },
+     "Safety stop duration must be at most 100000 min. It is 1e308 min. Shorten it and plan again."},
+    {"levels together beyond the cap",
+     [](PlanInput& p) { p.levels.assign(12, testing::minutes_level(10.0, 100000.0)); },
+     "The planned time of the dive (levels, descent, air break and safety stop) must be at most 100000 min. It is "
+     "1200000.5 min. Shorten the levels and plan again."},
+    {"level, descent and safety stop just beyond the cap",
+     [](PlanInput& p) {
+       p.levels = {testing::minutes_level(20.0, 99996.5)};
+       p.config.safety_stop = input::SafetyStopConfig{.depth_m = 5.0, .duration_min = 3.0};
+     },
+     "The planned time of the dive (levels, descent, air break and safety stop) must be at most 100000 min. It is "
+     "100000.5 min. Shorten the levels and plan again."},
+    {"preceding dive level too deep",
+     [](PlanInput& p) { p.preceding_dives = {earlier_dive(0.0)}; p.preceding_dives[0].levels[0].depth_m = 1e6; },
+     "Dive 1, level 1 depth must be more than 0 m and at most 300 m. It is 1000000 m."},
+    {"preceding dive level just too deep",
+     [](PlanInput& p) { p.preceding_dives = {earlier_dive(0.0)}; p.preceding_dives[0].levels[0].depth_m = 301.0; },
+     "Dive 1, level 1 depth must be more than 0 m and at most 300 m. It is 301 m."},
+    {"preceding dive of negative time",
+     [](PlanInput& p) {
+       p.preceding_dives = {earlier_dive(0.0), earlier_dive(200.0)};
+       p.preceding_dives[1].levels[0].bottom_time_min = -5000.0;
+     },
+     "Dive 2, level 1 time must be zero or more minutes. Set a time and plan again."},
+    {"preceding dive gas", [](PlanInput& p) { p.preceding_dives = {earlier_dive(0.0)};
+                                            p.preceding_dives[0].gases[0].he_percent = 70.0; },
+     "Dive 1, gas 1 oxygen and helium must add up to at most 100 %. They add up to 102.0 %. Lower one and plan "
+     "again."},
+    {"preceding dive's own configuration",
+     [](PlanInput& p) {
+       p.preceding_dives = {earlier_dive(0.0)};
+       p.preceding_dives[0].config = p.config;
+       p.preceding_dives[0].config->ascent_rates.max_depth_to_first_stop = 1e-3;
+     },
+     "Dive 1: ascent rate to the first stop must be at least 0.1 m/min. It is 0.001 m/min. Raise it and plan again."},
+    {"preceding dive levels together beyond the cap",
+     [](PlanInput& p) {
+       p.preceding_dives = {earlier_dive(0.0)};
+       p.preceding_dives[0].levels.assign(2, testing::minutes_level(10.0, 60000.0));
+     },
+     "Dive 1: the planned time of the dive (levels, descent, air break and safety stop) must be at most 100000 min. "
+     "It is 120000.5 min. Shorten the levels and plan again."},
+    {"a planned-dive problem comes before an earlier dive's",
+     [](PlanInput& p) {
+       p.preceding_dives = {earlier_dive(0.0)};
+       p.preceding_dives[0].levels[0].depth_m = -1.0;
+       p.gases[0].o2_percent = 101.0;
+     },
+     "Gas 1 oxygen must be between 0 and 100 %. It is 101.0 %. Set it and plan again."},
+};
+
+void expect_cases(std::span<const Case> cases) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlanInput plan = valid_plan();
+    c.change(plan);
+    const auto problem = validate_plan_input(plan);
+    if (!c.message) {
+      EXPECT_FALSE(problem.has_value()) << problem->detail;
+      continue;
+    }
+    ASSERT_TRUE(problem.has_value());
+    EXPECT_EQ(problem->reason, UnresolvableKind::InvalidRequest);
+    EXPECT_EQ(problem->detail, *c.message);
+    EXPECT_FALSE(problem->depth_m.has_value());
+  }
+}
+
+TEST(ValidatePlanInput, BoundsTable) { expect_cases(kBoundCases); }
+
+TEST(ValidatePlanInput, HighestAltitudeIsWhereTheSurfaceMeetsTheModelFloor) {
+  EXPECT_EQ(max_altitude_m(), 9724.0);
+  EXPECT_GE(core::surface_pressure_at_altitude(max_altitude_m()), 0.3);
+  EXPECT_LT(core::surface_pressure_at_altitude(max_altitude_m() + 1.0), 0.3);
+}
+
+TEST(ValidatePlanInput, SwitchGasRequest) {
+  struct SwitchCase {
+    double o2;
+    double he;
+    double depth;
+    std::optional<std::string> message;
+  };
+  const SwitchCase cases[] = {
+      {21.0, 35.0, 60.0, std::nullopt},
+      {21.0, 35.0, 300.0, std::nullopt},
+      {21.0, 35.0, -60.0, "The switch depth must be more than 0 m and at most 300 m. It is -60.0 m. Set it and try "
+                          "again."},
+      {21.0, 35.0, kNaN, "The switch depth must be more than 0 m and at most 300 m. It is not a number. Set it and "
+                         "try again."},
+      {250.0, -300.0, 30.0, "Switch-from gas oxygen must be between 0 and 100 %. It is 250.0 %. Set it and "
+                            "plan again."},
+      {21.0, -300.0, 30.0, "Switch-from gas helium must be between 0 and 100 %. It is -300.0 %. Set it and "
+                           "plan again."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(switch_gas_request_problem(c.o2, c.he, c.depth), c.message) << c.o2 << " " << c.depth;
+}
 
 TEST(ValidatePlanInput, MessageTable) {
   for (const Case& c : kCases) {

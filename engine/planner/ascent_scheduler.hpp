@@ -36,6 +36,8 @@ namespace benthorix::engine::planner {
 
 // An ascent gives up after this many passes (stop slices, safety stop and legs each count one).
 inline constexpr std::uint32_t kAscentPassLimit = 50000;
+// Passes that held less than this on average ran out on tiny steps, not on a ceiling that stays.
+inline constexpr double kTinyPassMin = 0.5;
 
 namespace detail {
 
@@ -253,6 +255,7 @@ class AscentRun {
   }
 
   void set_up() {
+    start_runtime_min_ = a_.runtime_min;
     const double depth = a_.depth_m;
     first_stop_m_ = first_stop_depth(
         a_.model.ceiling_depth(a_.tissues, s_.gf_low, a_.surface_bar, a_.bar_per_metre), s_.stop_increment_m);
@@ -480,7 +483,12 @@ class AscentRun {
 
   void give_up(double depth) {
     report(plan::issue::DecompressionDoesNotClear{depth});
-    if (!a_.unresolvable) a_.unresolvable = deco_never_clears_reason(depth);
+    if (a_.unresolvable) return;
+    // Stop slices of no time at all are no steps of the diver's: only held time makes a step small.
+    const bool tiny_steps =
+        s_.min_stop_min > 0.0 && a_.runtime_min - start_runtime_min_ < kAscentPassLimit * kTinyPassMin;
+    a_.unresolvable = tiny_steps ? pass_limit_reason(depth, kAscentPassLimit, s_.min_stop_min, s_.stop_increment_m)
+                                 : deco_never_clears_reason(depth);
   }
 
   static constexpr AscentHooks kHooks = ascent_hooks_of<Model>();
@@ -501,6 +509,7 @@ class AscentRun {
   std::optional<AirBreakClock> clock_;
   const gas::ResolvedGas* diluent_ = nullptr;  // the diluent of the pass
   std::uint32_t passes_ = 0;
+  double start_runtime_min_ = 0.0;
 };
 
 }  // namespace detail

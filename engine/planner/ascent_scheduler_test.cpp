@@ -438,6 +438,20 @@ TEST(AscentScheduler, GivesUpWhenDecompressionNeverClears) {
   EXPECT_EQ(ascent.depth_m, 21.0);
   EXPECT_NEAR(ascent.runtime_min, kAscentPassLimit * 0.5, 1e-6);
 
+  // Passes spent on tiny stop slices say so, rather than blaming the gradient factors.
+  Ascent tiny;
+  tiny.depth_m = 21.0;
+  tiny.config.min_stop_time_min = 0.001;
+  EXPECT_TRUE(tiny.run_debt(20.0, DebtModel{.clear_m_per_min = 0.01}));
+  ASSERT_TRUE(tiny.unresolvable.has_value());
+  EXPECT_EQ(tiny.unresolvable->reason, plan::UnresolvableKind::DecoNeverClears);
+  EXPECT_EQ(tiny.unresolvable->depth_m, 21.0);
+  EXPECT_EQ(tiny.unresolvable->detail,
+            "The ascent stopped at 21 m after 50000 steps, so this dive has no schedule: with a minimum stop time of "
+            "0.001 min and a stop spacing of 3.0 m each step is too small to reach the surface. Raise the minimum "
+            "stop time or the stop spacing and plan again.");
+  EXPECT_NEAR(tiny.runtime_min, kAscentPassLimit * 0.001, 1e-6);
+
   // An earlier reason stays; the warning is added all the same.
   Ascent again;
   again.depth_m = 21.0;

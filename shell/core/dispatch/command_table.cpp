@@ -5,6 +5,7 @@
 #include "engine/input/icd_check_config.hpp"
 #include "engine/input/value_readers.hpp"
 #include "engine/plan/plan_dive.hpp"
+#include "engine/plan/plan_validation.hpp"
 #include "engine/tools/gas_mix.hpp"
 #include "shell/core/dispatch/command_args.hpp"
 #include "shell/core/dispatch/dive_tool_commands.hpp"
@@ -35,6 +36,8 @@ CommandAnswer icd_find_safe_switch_gas(const Invocation& call) {
   auto config = read_optional_arg(call, "config", input::read_icd_check_config);
   if (!config) return CommandAnswer::failure(config.error());
 
+  if (auto problem = engine::plan::switch_gas_request_problem(from_gas->o2_percent, from_gas->he_percent, *depth_m))
+    return CommandAnswer::failure(std::move(*problem));
   const auto rules = config->value_or(input::default_icd_check_config());
   const auto gas = engine::core::find_safe_switch_gas(from_gas->o2_percent, from_gas->he_percent, *depth_m,
                                                       *ceiling_m, rules);

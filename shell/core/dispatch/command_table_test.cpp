@@ -56,6 +56,12 @@ TEST(HeadlessCommands, IcdFindSafeSwitchGas) {
       {R"({"fromGas": [21, 0], "depthM": 21, "config": {}})",
        CommandAnswer::failure("invalid args `config` for command `icd_find_safe_switch_gas`: missing field "
                               "`checkN2FractionIncrease`")},
+      {R"({"fromGas": [21, 0], "depthM": -60})",
+       CommandAnswer::failure("The switch depth must be more than 0 m and at most 300 m. It is -60.0 m. Set it and "
+                              "try again.")},
+      {R"({"fromGas": [250, -300], "depthM": 30})",
+       CommandAnswer::failure("Switch-from gas oxygen must be between 0 and 100 %. It is 250.0 %. Set it and plan "
+                              "again.")},
   };
   for (const auto& c : cases) EXPECT_EQ(run_sync("icd_find_safe_switch_gas", c.args), c.expected) << c.args;
 }
