@@ -258,6 +258,27 @@ check=$(jq -r '(.cnsNowPercent * 2 - .cnsAfterDivePercent) as $d | $d < 1e-9 and
 if [[ "$check" != "true" ]]; then echo "FAIL tools_repetitive_dive figures: [$out]"; fail=1; fi
 expect "tools_repetitive_dive check" 1 "" "Next dive: depth must be more than 0 and at most 150 m." \
   bash -c "echo '{\"input\": {\"previous\": [30, 40, [32, 0]], \"surfaceIntervalMin\": 90, \"next\": [200, [32, 0]], \"algorithm\": \"buhlmann\", \"gfLow\": 30, \"gfHigh\": 85, \"waterType\": \"salt\"}}' | '$cli' tools_repetitive_dive"
+# The consumption commands, each once through the dispatcher: SAC 20 L/min in salt water at 1.01325 bar.
+breathing='"config": {"sacLPerMin": 20, "surfacePressureBar": 1.01325, "waterType": "salt"}'
+consumption() {  # command, arguments without the breathing config, jq check
+  local out rc check
+  out=$(echo "{$2, $breathing}" | "$cli" "$1" 2>&1); rc=$?
+  check=$(jq -r "$3" <<<"$out" 2>&1)
+  if [[ $rc != 0 || "$check" != "true" ]]; then echo "FAIL $1: rc=$rc check=[$check] out=[$out]"; fail=1; fi
+}
+round2='def r2: . * 100 | round / 100;'
+consumption consumption_calculate '"segments": [[0, 30, 40]], "tank": {"sizeL": 12, "startPressureBar": 200}' \
+  "$round2"' (.volumeConsumedL | r2) == 3180.89 and (.deficitBar | r2) == 65.07 and .remainingBar == 0 and (keys == keys_unsorted)'
+consumption consumption_max_time '"segments": [{"startTimeMin": 0, "depthM": 30, "durationMin": 100}],
+  "tank": [12, 200], "reserveFraction": 0.3333333333333333' \
+  "$round2"' (.maxTimeMin | r2) == 20.12 and (.gasConsumedL | r2) == 1600 and .reachedLimit == true'
+consumption consumption_turn_pressure '"outboundSegments": [[0, 25, 40]], "tank": [24, 232], "reserveFraction": 0.3333333333333333' \
+  "$round2"' .turnPressureBar == 155 and (.gasToSwitchBar | r2) == 116 and .limitedBy == "gas"'
+consumption consumption_waypoint_gas '"remainingSegments": [[20, 20, 5], [25, 6, 3], [28, 3, 3]], "tank": [12, 200],
+  "reserveFraction": 1' '.minimumVolumeWithReserveL == null and .minimumBarRequired == null and .reserveFraction == 1'
+expect "consumption argument order" 1 "" \
+  "invalid args \`tank\` for command \`consumption_turn_pressure\`: command consumption_turn_pressure missing required key tank" \
+  bash -c "echo '{\"outboundSegments\": []}' | '$cli' consumption_turn_pressure"
 # A plan input from bench/plans, as the help's example runs it.
 out=$("$cli" plan_dive "$(dirname "$0")/../bench/plans/air_45m_25min.json"); rc=$?
 check=$(jq -r '(.summary.unresolvable == null) and any(.steps[]; .stepType == "Stop")' <<<"$out" 2>&1)

@@ -8,6 +8,7 @@
 #include "engine/plan/plan_validation.hpp"
 #include "engine/tools/gas_mix.hpp"
 #include "shell/core/dispatch/command_args.hpp"
+#include "shell/core/dispatch/consumption_commands.hpp"
 #include "shell/core/dispatch/dive_tool_commands.hpp"
 #include "shell/core/dispatch/scenario_commands.hpp"
 #include "shell/core/dispatch/tool_commands.hpp"
@@ -83,6 +84,10 @@ void register_headless_commands(Dispatcher& dispatcher) {
   dispatcher.add_async("plan_scenario_tissues", plan_scenario_tissues);
   dispatcher.add_async("tools_no_deco_limit", tools_no_deco_limit);
   dispatcher.add_async("tools_repetitive_dive", tools_repetitive_dive);
+  dispatcher.add_async("consumption_calculate", consumption_calculate);
+  dispatcher.add_async("consumption_max_time", consumption_max_time);
+  dispatcher.add_async("consumption_turn_pressure", consumption_turn_pressure);
+  dispatcher.add_async("consumption_waypoint_gas", consumption_waypoint_gas);
 }
 
 }  // namespace benthorix::shell

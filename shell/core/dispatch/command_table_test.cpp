@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <optional>
 
 namespace benthorix::shell {
@@ -20,6 +22,28 @@ CommandAnswer run_sync(std::string command, const char* args) {
   EXPECT_TRUE(dispatcher.dispatch_command(Invocation::make(command, nlohmann::json::parse(args), capture)));
   EXPECT_TRUE(capture->answer_.has_value());
   return capture->answer_.value_or(CommandAnswer::failure("no answer"));
+}
+
+// Answers an asynchronous command from its task on the shared runtime.
+class PromiseCapture : public Resolver {
+ public:
+  void deliver(CommandAnswer answer) override { promise_.set_value(std::move(answer)); }
+  CommandAnswer wait() {
+    auto future = promise_.get_future();
+    if (future.wait_for(std::chrono::seconds(30)) != std::future_status::ready) return CommandAnswer::failure("timeout");
+    return future.get();
+  }
+
+ private:
+  std::promise<CommandAnswer> promise_;
+};
+
+CommandAnswer run_async(std::string command, const std::string& args) {
+  Dispatcher dispatcher;
+  register_headless_commands(dispatcher);
+  auto capture = std::make_shared<PromiseCapture>();
+  EXPECT_TRUE(dispatcher.dispatch_command(Invocation::make(command, nlohmann::json::parse(args), capture)));
+  return capture->wait();
 }
 
 TEST(HeadlessCommands, SetStatusBarHidden) {
@@ -257,6 +281,40 @@ TEST(HeadlessCommands, CalculateGasBlend) {
   EXPECT_EQ(run_sync("calculate_gas_blend", R"({"input": {"current": [21, 0]}})"),
             CommandAnswer::failure("invalid args `input` for command `calculate_gas_blend`: invalid length 2, "
                                    "expected struct TankState with 3 elements"));
+}
+
+TEST(HeadlessCommands, ConsumptionCommandsReadTheirArgumentsInOrder) {
+  const std::string tank = R"("tank": {"sizeL": 24, "startPressureBar": 232})";
+  const std::string config = R"("config": {"sacLPerMin": 20, "surfacePressureBar": 1.01325, "waterType": "salt"})";
+  struct Case {
+    const char* command;
+    std::string args;
+    CommandAnswer expected;
+  };
+  const Case cases[] = {
+      {"consumption_turn_pressure", "{\"outboundSegments\": [[0, 25, 20]], " + tank + ", " + config +
+                                        R"(, "reserveFraction": 0.3333333333333333})",
+       CommandAnswer::ok(R"({"gasToSwitchBar":58.00154720782958,"limitedBy":"plan",)"
+                         R"("outboundAllowanceBar":77.33333333333334,"reserveBar":77.33333333333333,)"
+                         R"("turnPressureBar":174.0})")},
+      // tank is read before reserveFraction, so it is the one named.
+      {"consumption_turn_pressure", "{\"outboundSegments\": [], " + config + "}",
+       CommandAnswer::failure("invalid args `tank` for command `consumption_turn_pressure`: command "
+                              "consumption_turn_pressure missing required key tank")},
+      {"consumption_turn_pressure", "{\"outboundSegments\": [], " + tank + ", " + config + "}",
+       CommandAnswer::failure("invalid args `reserveFraction` for command `consumption_turn_pressure`: command "
+                              "consumption_turn_pressure missing required key reserveFraction")},
+      {"consumption_max_time", "{\"segments\": [], " + tank + ", " + config + R"(, "reserveFraction": null})",
+       CommandAnswer::failure("invalid args `reserveFraction` for command `consumption_max_time`: invalid type: "
+                              "null, expected f64")},
+      {"consumption_calculate", "{\"segments\": null, " + tank + "}",
+       CommandAnswer::failure("invalid args `segments` for command `consumption_calculate`: invalid type: null, "
+                              "expected a sequence")},
+      {"consumption_waypoint_gas", "{\"remainingSegments\": [], " + tank + R"(, "reserveFraction": 0.5,)" +
+                                       R"( "config": [-1, 1.01325, "salt"]})",
+       CommandAnswer::failure("SAC must be 0 L/min or more.")},
+  };
+  for (const auto& c : cases) EXPECT_EQ(run_async(c.command, c.args), c.expected) << c.command << " " << c.args;
 }
 
 }  // namespace
