@@ -1,0 +1,63 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <string>
+
+#include <asio/awaitable.hpp>
+
+#include "computers/ble/ble_central.hpp"
+#include "computers/ble/unbounded_queue.hpp"
+#include "computers/garmin/protocol/gfdi_rx.hpp"
+#include "shell/core/clock/clock.hpp"
+
+namespace benthorix::computers::garmin::protocol {
+
+// The state of one connected watch. One task uses it at a time.
+struct WatchLink {
+  ble::BleCentral* central = nullptr;  // the Bluetooth LE handler every write goes through
+  std::shared_ptr<shell::Clock> clock;
+  GfdiRxState rx;  // rx frame, pending messages, GFDI and data handles
+  ble::QueueReceiver<Bytes> notifications;
+  std::uint16_t next_request_id = 1;
+  bool device_information_answered = false;
+};
+
+// A parsed protobuf-tunnel payload.
+struct TunnelChunk {
+  std::uint16_t request_id = 0;
+  std::uint32_t data_offset = 0;
+  std::uint32_t total_length = 0;
+  Bytes chunk;
+};
+
+template <class T = void>
+using LinkResult = std::expected<T, std::string>;
+
+// One write without response to the write characteristic; fails with "send failed: {}".
+asio::awaitable<LinkResult<>> write_to_watch(WatchLink& link, Bytes packet);
+// The GFDI handle, then the message's COBS frame with both delimiters, in one write.
+asio::awaitable<LinkResult<>> send_cobs_frame(WatchLink& link, const Bytes& message);
+asio::awaitable<LinkResult<>> send_gfdi_message(WatchLink& link, GfdiMessageKind kind, std::uint16_t raw_id,
+                                               const Bytes& payload);
+// The next notification within `limit`: "Timeout waiting for BLE notification" or "BLE notification
+// channel closed".
+asio::awaitable<LinkResult<Bytes>> await_notification(WatchLink& link, std::chrono::milliseconds limit);
+// The next event, pending messages first; `limit` holds for each wait, not for the whole call. Bad
+// frames are logged at warn level and dropped.
+asio::awaitable<LinkResult<LinkEvent>> read_gfdi_frames(WatchLink& link, std::chrono::milliseconds limit);
+// Acknowledges a tunnel chunk with a `Response` (11 bytes).
+asio::awaitable<LinkResult<>> acknowledge_message(WatchLink& link, GfdiMessageKind kind, std::uint16_t raw_id,
+                                                 const TunnelChunk& chunk);
+// Answers a message the watch sent on its own; true when an answer was sent.
+asio::awaitable<LinkResult<bool>> answer_watch_message(WatchLink& link, const GfdiMessage& message);
+// Seconds since the FIT epoch by the clock's calendar time.
+std::uint32_t fit_epoch_now(shell::Clock& clock);
+
+// Subscribes, closes all services, registers GFDI and answers the watch until it has been quiet for
+// 3 s after its DeviceInformation (at most 20 s of conversation).
+asio::awaitable<LinkResult<WatchLink>> gfdi_handshake(ble::BleCentral& central, std::shared_ptr<shell::Clock> clock);
+
+}  // namespace benthorix::computers::garmin::protocol

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "computers/sim/sim_world.hpp"
+
+namespace benthorix::computers::sim {
+
+// The simulated Garmin watch's service and characteristics, and the 16-bit service it advertises.
+inline constexpr std::string_view kGarminWatchService = "6A4E2800-667B-11E3-949A-0800200C9A66";
+inline constexpr std::string_view kGarminWatchNotify = "6A4E2810-667B-11E3-949A-0800200C9A66";
+inline constexpr std::string_view kGarminWatchWrite = "6A4E2820-667B-11E3-949A-0800200C9A66";
+inline constexpr std::string_view kGarminAdvertisedService = "0000fe1f-0000-1000-8000-00805f9b34fb";
+
+// A message the watch sends: its id and payload, and how it is framed.
+struct WatchMessage {
+  std::uint16_t id = 0;
+  std::vector<std::uint8_t> payload;
+  std::chrono::milliseconds delay{100};  // after the notification before it
+};
+
+// What the watch does, and how it misbehaves.
+struct GarminWatchScript {
+  bool sends_close_all_response = false;
+  std::vector<std::vector<std::uint8_t>> after_close_all;  // raw packets sent after the close-all answer
+  std::vector<std::vector<std::uint8_t>> before_register;  // raw packets sent before the register answer
+  bool answers_register = true;
+  std::uint8_t register_status = 0;
+  std::uint8_t gfdi_handle = 3;
+  bool long_register_response = true;  // 15 bytes with byte 14 = 1, else 14
+  std::optional<std::uint16_t> device_information;  // the u16 its DeviceInformation starts with
+  std::vector<WatchMessage> then;                   // sent after DeviceInformation (or after registering)
+  // Framing knobs, for every GFDI message it sends.
+  bool split_in_three = false;  // each frame over three notifications
+  bool two_per_notification = false;
+  bool compact_ids = false;
+  bool bad_crc_on_first = false;
+  bool wrong_length_on_first = false;
+  bool broken_cobs_on_first = false;
+};
+
+// A packet the host wrote, decoded by the watch's own COBS and CRC.
+struct HostWrite {
+  std::vector<std::uint8_t> packet;      // as written
+  std::optional<std::uint16_t> id;       // for a GFDI message that decoded and checked
+  std::vector<std::uint8_t> payload;
+};
+
+// A peripheral of the simulated central that speaks the watch's link: control channel, GFDI over
+// COBS, its messages after registration. Written apart from the host's code (its own COBS, a bitwise
+// CRC and its own message builder), so the two check each other.
+class SimGarminWatch final : public Gatt {
+ public:
+  explicit SimGarminWatch(GarminWatchScript script) : script_(std::move(script)) {}
+
+  void on_connect(PeripheralLink& link) override;
+  void on_disconnect() override;
+  ble::BleResult<> on_write(const std::string& characteristic, const std::string& service, const ble::Bytes& value,
+                            PeripheralLink& link) override;
+
+  std::vector<HostWrite> writes() const;
+
+  // The watch's own framing, for tests that build packets by hand.
+  static std::uint16_t crc16_arc(const std::vector<std::uint8_t>& bytes);
+  static std::vector<std::uint8_t> message(std::uint16_t id, const std::vector<std::uint8_t>& payload);
+  static std::vector<std::uint8_t> cobs(const std::vector<std::uint8_t>& bytes);
+
+ private:
+  void send_script(PeripheralLink& link);
+  void send_gfdi(PeripheralLink& link, std::vector<std::vector<std::uint8_t>> frames, std::chrono::milliseconds delay);
+
+  GarminWatchScript script_;
+  mutable std::mutex mutex_;
+  std::vector<HostWrite> writes_;
+  bool is_first_message_ = true;
+};
+
+}  // namespace benthorix::computers::sim
