@@ -20,10 +20,24 @@ std::string read_plan(const char* name) {
   return text.str();
 }
 
-void plan_dive_end_to_end(benchmark::State& state, const char* name) {
+// The most levels a dive takes, every one planned "until the no-decompression limit": depths that
+// climb and fall between 9 and 18 m on air.
+std::string no_deco_levels_plan() {
+  std::string levels;
+  const int depths[] = {18, 12, 15, 9};
+  for (int i = 0; i < 1000; ++i) {
+    if (i > 0) levels += ",";
+    levels += "{\"depthM\":" + std::to_string(depths[i % 4]) + ",\"bottomTimeMin\":0,\"timeMode\":\"noDeco\"}";
+  }
+  return "{\"input\":{\"levels\":[" + levels +
+         "],\"gases\":[{\"o2Percent\":21,\"hePercent\":0,\"useType\":\"BottomGas\"}],"
+         "\"config\":{\"algorithm\":\"Buhlmann\",\"gfLow\":0.3,\"gfHigh\":0.85,\"ccrMode\":false,"
+         "\"ccrSetpoints\":[],\"waterType\":\"Salt\",\"altitudeM\":0}}}";
+}
+
+void plan_text_end_to_end(benchmark::State& state, const std::string& text) {
   namespace plan = benthorix::engine::plan;
   namespace input = benthorix::engine::input;
-  const std::string text = read_plan(name);
   for (auto _ : state) {
     auto arguments = input::parse_json_text(text);
     auto value = input::read_plan_input_arg("plan_dive", input::CommandArguments(std::move(*arguments)));
@@ -36,6 +50,12 @@ void plan_dive_end_to_end(benchmark::State& state, const char* name) {
   }
 }
 
+void plan_dive_end_to_end(benchmark::State& state, std::string (*make_plan)()) {
+  plan_text_end_to_end(state, make_plan());
+}
+
+void plan_dive_end_to_end(benchmark::State& state, const char* name) { plan_text_end_to_end(state, read_plan(name)); }
+
 }  // namespace
 
 BENCHMARK_CAPTURE(plan_dive_end_to_end, air_45m_25min_gf30_85, "air_45m_25min.json");
@@ -46,3 +66,5 @@ BENCHMARK_CAPTURE(plan_dive_end_to_end, thalmann_vval79_series_of_3_safety_stop,
 BENCHMARK_CAPTURE(plan_dive_end_to_end, gf_solver_vval79_trimix_60m_20min, "gf_solver_trimix_60m_20min.json");
 BENCHMARK_CAPTURE(plan_dive_end_to_end, hybrid_max_ceiling_trimix_60m_20min,
                   "hybrid_max_ceiling_trimix_60m_20min.json");
+BENCHMARK_CAPTURE(plan_dive_end_to_end, no_deco_1000_levels_air_9_to_18m, &no_deco_levels_plan)
+    ->Unit(benchmark::kMillisecond);

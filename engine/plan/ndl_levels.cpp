@@ -4,6 +4,7 @@
 #include <cmath>
 #include <fmt/format.h>
 
+#include "engine/plan/no_deco_trial_judge.hpp"
 #include "engine/plan/plan_input_copies.hpp"
 #include "engine/plan/plan_issue.hpp"
 #include "engine/plan/run_plan.hpp"
@@ -35,6 +36,9 @@ TrialPlanner plan_with_run_plan() {
   return [](PlanInput trial) { return run_plan(std::move(trial)); };
 }
 
+std::expected<NdlSearchResult, std::string> ndl_for_level_judged(const PlanInput& plan, std::size_t level_index,
+                                                                 const TrialJudge& judge);
+
 // The input cut after level i, with level i held for `time_min` and no safety stop.
 PlanInput trial_input(const PlanInput& plan, std::size_t level_index, std::uint32_t time_min, bool include_tissues) {
   PlanInput trial = clone_plan_input(plan);
@@ -54,6 +58,12 @@ std::int64_t total_order_key(double value) {
 }
 
 }  // namespace
+
+TrialJudge judge_by_planning(TrialPlanner planner) {
+  return [planner = std::move(planner)](const PlanInput& trial, std::size_t) {
+    return trial_needs_stop(planner(clone_plan_input(trial)));
+  };
+}
 
 bool trial_needs_stop(const PlanOutcome& outcome) {
   if (outcome.summary.unresolvable) return true;
@@ -81,6 +91,16 @@ std::optional<std::size_t> probe_limiting_compartment(const PlanInput& plan, std
 
 std::expected<NdlSearchResult, std::string> ndl_for_level(const PlanInput& plan, std::size_t level_index, bool probe,
                                                           const TrialPlanner& planner) {
+  auto result = ndl_for_level_judged(plan, level_index, judge_by_planning(planner));
+  if (result && probe && result->ndl_min && *result->ndl_min > 0)
+    result->limiting_compartment = probe_limiting_compartment(plan, level_index, *result->ndl_min, planner);
+  return result;
+}
+
+namespace {
+
+std::expected<NdlSearchResult, std::string> ndl_for_level_judged(const PlanInput& plan, std::size_t level_index,
+                                                                 const TrialJudge& judge) {
   if (!has_no_deco_limit(plan.config.algorithm))
     return std::unexpected("A no-decompression limit is available for Bühlmann and Thalmann only.");
   if (level_index >= plan.levels.size())
@@ -93,7 +113,7 @@ std::expected<NdlSearchResult, std::string> ndl_for_level(const PlanInput& plan,
     return std::unexpected("Earlier no-deco levels must be resolved to minutes before this one is searched.");
 
   const auto is_good = [&](std::uint32_t time_min) {
-    return !trial_needs_stop(planner(trial_input(plan, level_index, time_min, false)));
+    return !judge(trial_input(plan, level_index, time_min, false), level_index);
   };
 
   if (!is_good(kFirstTrialMin)) return NdlSearchResult{.ndl_min = 0};
@@ -116,10 +136,10 @@ std::expected<NdlSearchResult, std::string> ndl_for_level(const PlanInput& plan,
     else
       bad = mid;
   }
-  NdlSearchResult result{.ndl_min = good};
-  if (probe) result.limiting_compartment = probe_limiting_compartment(plan, level_index, good, planner);
-  return result;
+  return NdlSearchResult{.ndl_min = good};
 }
+
+}  // namespace
 
 std::expected<NdlSearchResult, std::string> ndl_for_level(const PlanInput& plan, std::size_t level_index,
                                                           bool probe) {
@@ -129,6 +149,11 @@ std::expected<NdlSearchResult, std::string> ndl_for_level(const PlanInput& plan,
 std::expected<DiveLevelSearch, UnresolvableReason> search_dive_ndl_levels(const PlanInput& dive,
                                                                           std::optional<std::size_t> dive_number,
                                                                           const TrialPlanner& planner) {
+  return search_dive_ndl_levels_judged(dive, dive_number, judge_by_planning(planner));
+}
+
+std::expected<DiveLevelSearch, UnresolvableReason> search_dive_ndl_levels_judged(
+    const PlanInput& dive, std::optional<std::size_t> dive_number, const TrialJudge& judge) {
   PlanInput trial_plan = clone_plan_input(dive);
   DiveLevelSearch search;
   for (std::size_t i = 0; i < trial_plan.levels.size(); ++i) {
@@ -150,7 +175,7 @@ std::expected<DiveLevelSearch, UnresolvableReason> search_dive_ndl_levels(const 
       push_plan_warning(search.warnings,
                         report_issue(issue::NoDecoMarginInvalid{.level = where, .margin_used_min = margin}, PrimaryScope{}));
 
-    const auto limit = ndl_for_level(trial_plan, i, false, planner);
+    const auto limit = ndl_for_level_judged(trial_plan, i, judge);
     if (!limit)
       return std::unexpected(UnresolvableReason{.reason = UnresolvableKind::NoDecoModeUnsupported, .detail = limit.error()});
 
@@ -184,6 +209,10 @@ std::expected<DiveLevelSearch, UnresolvableReason> search_dive_ndl_levels(const 
 }
 
 ResolvedLevels resolve_ndl_levels(const PlanInput& plan, const TrialPlanner& planner) {
+  return resolve_ndl_levels_judged(plan, judge_by_planning(planner));
+}
+
+ResolvedLevels resolve_ndl_levels_judged(const PlanInput& plan, const TrialJudge& judge) {
   bool any_no_deco = has_no_deco_level(plan.levels);
   for (const auto& dive : plan.preceding_dives) any_no_deco = any_no_deco || has_no_deco_level(dive.levels);
   if (!any_no_deco) return LevelsUnchanged{};
@@ -213,7 +242,7 @@ ResolvedLevels resolve_ndl_levels(const PlanInput& plan, const TrialPlanner& pla
       dive_input.preceding_dives =
           clone_preceding_dives(std::span(copy.preceding_dives).first(d));
       dive_input.start_offset_min = dive.start_offset_min;
-      auto search = search_dive_ndl_levels(dive_input, d + 1, planner);
+      auto search = search_dive_ndl_levels_judged(dive_input, d + 1, judge);
       if (!search) return std::move(search.error());
       dive.levels = std::move(search->levels);
       append_plan_warnings(resolved.warnings, std::move(search->warnings));
@@ -223,7 +252,7 @@ ResolvedLevels resolve_ndl_levels(const PlanInput& plan, const TrialPlanner& pla
   }
 
   if (has_no_deco_level(plan.levels)) {
-    auto search = search_dive_ndl_levels(copy, std::nullopt, planner);
+    auto search = search_dive_ndl_levels_judged(copy, std::nullopt, judge);
     if (!search) return std::move(search.error());
     copy.levels = std::move(search->levels);
     append_plan_warnings(resolved.warnings, std::move(search->warnings));
@@ -233,7 +262,9 @@ ResolvedLevels resolve_ndl_levels(const PlanInput& plan, const TrialPlanner& pla
   return resolved;
 }
 
-ResolvedLevels resolve_ndl_levels(const PlanInput& plan) { return resolve_ndl_levels(plan, plan_with_run_plan()); }
+ResolvedLevels resolve_ndl_levels(const PlanInput& plan) {
+  return resolve_ndl_levels_judged(plan, planned_trial_judge(plan.config));
+}
 
 std::expected<PlanInput, std::string> resolve_ndl_levels_owned(PlanInput plan, const TrialPlanner& planner) {
   ResolvedLevels answer = resolve_ndl_levels(plan, planner);
@@ -243,7 +274,10 @@ std::expected<PlanInput, std::string> resolve_ndl_levels_owned(PlanInput plan, c
 }
 
 std::expected<PlanInput, std::string> resolve_ndl_levels_owned(PlanInput plan) {
-  return resolve_ndl_levels_owned(std::move(plan), plan_with_run_plan());
+  ResolvedLevels answer = resolve_ndl_levels(plan);
+  if (auto* resolved = std::get_if<LevelsResolved>(&answer)) return std::move(resolved->input);
+  if (auto* reason = std::get_if<UnresolvableReason>(&answer)) return std::unexpected(std::move(reason->detail));
+  return plan;
 }
 
 }  // namespace benthorix::engine::plan

@@ -23,6 +23,13 @@ namespace benthorix::engine::plan {
 // Plans one trial dive; owns its input.
 using TrialPlanner = std::function<PlanOutcome(input::PlanInput)>;
 
+// Whether a trial dive (the input cut after level `level_index`, which it holds for a time)
+// needs a decompression stop: what trial_needs_stop says of its plan.
+using TrialJudge = std::function<bool(const input::PlanInput& trial, std::size_t level_index)>;
+
+// The judge that plans each trial with `planner`.
+TrialJudge judge_by_planning(TrialPlanner planner);
+
 inline constexpr std::uint32_t kNdlSearchCapMin = 300;      // longest limit the search reports
 inline constexpr double kNdlDefaultMarginMin = 3.0;         // margin used for a non-finite one
 inline constexpr double kResolvedSafetyStopDepthM = 5.0;    // given to resolved dives without one
@@ -64,6 +71,8 @@ struct DiveLevelSearch {
 // Resolves the noDeco levels of the planned dive and of its preceding dives (oldest first).
 // Unresolvable with NoDecoModeUnsupported when the algorithm has no single no-stop limit.
 ResolvedLevels resolve_ndl_levels(const input::PlanInput& plan, const TrialPlanner& planner);
+ResolvedLevels resolve_ndl_levels_judged(const input::PlanInput& plan, const TrialJudge& judge);
+// With the trials run_plan would plan, each continuing from the levels before it.
 ResolvedLevels resolve_ndl_levels(const input::PlanInput& plan);
 
 // The input to plan: the same input when nothing was noDeco, else the resolved copy (its warnings
@@ -77,6 +86,8 @@ std::expected<input::PlanInput, std::string> resolve_ndl_levels_owned(input::Pla
 std::expected<DiveLevelSearch, UnresolvableReason> search_dive_ndl_levels(const input::PlanInput& dive,
                                                                           std::optional<std::size_t> dive_number,
                                                                           const TrialPlanner& planner);
+std::expected<DiveLevelSearch, UnresolvableReason> search_dive_ndl_levels_judged(
+    const input::PlanInput& dive, std::optional<std::size_t> dive_number, const TrialJudge& judge);
 
 // The no-decompression limit of level `level_index` (from 0), whole minutes, found with at most 16
 // trials; with `probe`, also the compartment that limits it. Fails with a message when the

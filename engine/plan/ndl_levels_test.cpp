@@ -8,6 +8,7 @@
 
 #include "engine/plan/entry_test_support.hpp"
 #include "engine/plan/plan_issue.hpp"
+#include "engine/plan/run_plan.hpp"
 
 namespace benthorix::engine::plan {
 namespace {
@@ -405,6 +406,69 @@ TEST(ResolveNdlLevels, PrecedingDivesResolveInOrder) {
             report_issue(issue::NoDecoMarginInvalid{.level = {.level_number = 1, .dive_number = 2}, .margin_used_min = 3.0},
                          PrimaryScope{}));
   EXPECT_TRUE(resolved->warnings[0].message.starts_with("Dive 2, level 1 uses a 3 min no-stop margin"));
+}
+
+// Trials that continue from the levels before them answer as trials planned whole: the resolved
+// inputs, warnings and level times are the same.
+TEST(ResolveNdlLevels, ContinuedTrialsMatchWholeTrials) {
+  struct Case {
+    const char* name;
+    PlanInput plan;
+  };
+  const auto with = [](auto change) {
+    PlanInput plan = valid_plan();
+    change(plan);
+    return plan;
+  };
+  const Case cases[] = {
+      {"shallower levels with minutes between",
+       with([](PlanInput& p) {
+         p.levels = {no_deco_level(30.0), minutes_level(21.0, 5.0), no_deco_level(18.0), no_deco_level(12.0, 0.0)};
+       })},
+      {"a deeper level after shallow ones",
+       with([](PlanInput& p) {
+         p.levels = {no_deco_level(12.0), no_deco_level(15.0), no_deco_level(35.0), no_deco_level(9.0)};
+       })},
+      {"a transit that needs stops",
+       with([](PlanInput& p) { p.levels = {minutes_level(45.0, 30.0), no_deco_level(9.0), no_deco_level(6.0)}; })},
+      {"levels beyond the search cap",
+       with([](PlanInput& p) { p.levels = {no_deco_level(6.0), no_deco_level(5.0), no_deco_level(9.0)}; })},
+      {"a deco gas and a safety stop",
+       with([](PlanInput& p) {
+         p.levels = {no_deco_level(27.0), no_deco_level(21.0)};
+         p.gases.push_back(testing::make_gas(50.0, input::GasUseType::DecoGas));
+         p.config.safety_stop = input::SafetyStopConfig{.depth_m = 5.0, .duration_min = 3.0};
+       })},
+      {"preceding dives with noDeco levels",
+       with([](PlanInput& p) {
+         p.start_offset_min = 400.0;
+         p.preceding_dives = {earlier_dive(0.0), earlier_dive(200.0)};
+         p.preceding_dives[0].levels = {no_deco_level(24.0), no_deco_level(15.0)};
+         p.preceding_dives[1].levels.push_back(no_deco_level(12.0));
+         p.levels = {no_deco_level(20.0), no_deco_level(14.0)};
+       })},
+      {"Thalmann",
+       with([](PlanInput& p) {
+         p.config.algorithm = DecoAlgorithm::Thalmann;
+         p.levels = {no_deco_level(24.0), no_deco_level(18.0), no_deco_level(30.0)};
+       })},
+      {"closed circuit",
+       with([](PlanInput& p) {
+         p.config.ccr_mode = true;
+         p.config.ccr_setpoints = {input::CcrSetpoint{.ppo2_bar = 1.2, .switch_at = {}}};
+         p.gases = {testing::make_gas(21.0, input::GasUseType::CcrDiluent),
+                    testing::make_gas(100.0, input::GasUseType::CcrOxygen)};
+         p.levels = {no_deco_level(40.0), no_deco_level(25.0)};
+       })},
+  };
+  const TrialPlanner whole = [](PlanInput trial) { return run_plan(std::move(trial)); };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ResolvedLevels continued = resolve_ndl_levels(c.plan);
+    const ResolvedLevels planned = resolve_ndl_levels(c.plan, whole);
+    ASSERT_TRUE(std::holds_alternative<LevelsResolved>(planned));
+    EXPECT_EQ(continued, planned);
+  }
 }
 
 }  // namespace

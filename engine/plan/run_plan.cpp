@@ -26,8 +26,11 @@ PlanOutcome run_plan(input::PlanInput plan, const PlanServices& services) {
   }
 
   // Trials of the no-decompression search are planned by this same entry, with the same services.
+  // With the default services the trials continue from the levels before them, which answers the
+  // same in bounded time.
   const TrialPlanner trials = [&services](input::PlanInput trial) { return run_plan(std::move(trial), services); };
-  ResolvedLevels levels = resolve_ndl_levels(plan, trials);
+  ResolvedLevels levels =
+      &services == &default_plan_services() ? resolve_ndl_levels(plan) : resolve_ndl_levels(plan, trials);
 
   if (auto* reason = std::get_if<UnresolvableReason>(&levels)) return outcome_without_schedule(std::move(*reason));
   if (std::holds_alternative<LevelsUnchanged>(levels))

@@ -169,6 +169,40 @@ class ScenarioPlanner {
     return finish();
   }
 
+  // ---- trials of the no-decompression search -----------------------------------------------
+  // The trials of one level share the dive before it: a planner without a spec flies that part
+  // once, and each trial continues on a copy of it.
+
+  std::size_t levels_flown() const { return levels_flown_; }
+  double deepest_level_m() const { return deepest_level_m_; }
+
+  // Flies the set-up (the first time) and the levels from the last one flown up to `end`, then
+  // keeps only what a trial reads later: the last row, and whether a stop came before.
+  void fly_trial_prefix(std::size_t end) {
+    if (!trial_started_) {
+      trial_started_ = true;
+      add_setup_warnings();
+      if (gases_.empty()) return;
+      add_surface_row();
+    }
+    if (gases_.empty()) return;
+    for (; levels_flown_ < end; ++levels_flown_) fly_level(levels_flown_);
+    for (const auto& row : rows_) prefix_has_stop_ = prefix_has_stop_ || row.step_type == core::StepType::Stop;
+    if (rows_.size() > 1) rows_.erase(rows_.begin(), rows_.end() - 1);
+    warnings_.clear();
+  }
+
+  // On a copy of the prefix planner: flies level `index` and the final ascent; whether the plan
+  // holds a decompression stop or has no schedule, as run() would answer.
+  bool trial_needs_stop(std::size_t index) {
+    if (gases_.empty() || prefix_has_stop_ || unresolvable_) return true;
+    fly_level(index);
+    final_ascent(config_, gases_, current_gas_, std::nullopt);
+    if (unresolvable_) return true;
+    return std::ranges::any_of(rows_,
+                               [](const core::RuntimeRow& row) { return row.step_type == core::StepType::Stop; });
+  }
+
  private:
   // ---- derived figures ----------------------------------------------------------------------
 
@@ -299,20 +333,24 @@ class ScenarioPlanner {
 
   void fly_levels() {
     for (std::size_t i = 0; i < input_.levels.size(); ++i) {
-      const double target = level_depth(input_.levels[i]);
-      bool by_transit = false;
-      std::optional<gas::ResolvedGas> preferred;
-      if (target > depth_) {
-        descend(target);
-        deepest_ = std::fmax(deepest_, target);
-      } else if (target < depth_) {
-        transit(i, target);
-        by_transit = true;
-        preferred = current_gas_;
-      }
-      hold_level(i, target, by_transit, preferred);
+      fly_level(i);
       if (ends_after_level_ && *ends_after_level_ == i) break;
     }
+  }
+
+  void fly_level(std::size_t i) {
+    const double target = level_depth(input_.levels[i]);
+    bool by_transit = false;
+    std::optional<gas::ResolvedGas> preferred;
+    if (target > depth_) {
+      descend(target);
+      deepest_ = std::fmax(deepest_, target);
+    } else if (target < depth_) {
+      transit(i, target);
+      by_transit = true;
+      preferred = current_gas_;
+    }
+    hold_level(i, target, by_transit, preferred);
   }
 
   void descend(double target_m) {
@@ -664,6 +702,10 @@ class ScenarioPlanner {
   double bailout_at_min_ = 0.0;
   double bailout_depth_m_ = 0.0;
   std::optional<double> loop_assumed_to_m_;
+
+  bool trial_started_ = false;
+  std::size_t levels_flown_ = 0;
+  bool prefix_has_stop_ = false;
 };
 
 }  // namespace detail
