@@ -219,5 +219,20 @@ TEST(GfdiLink, AcknowledgesATunnelChunkAndReportsAFailedWrite) {
   EXPECT_EQ(failed->value->error(), "send failed: GATT write refused");
 }
 
+TEST(GfdiLink, ReadingEndsWhenTheSubscriptionIsGone) {
+  GarminWatchScript script;
+  script.device_information = 150;
+  WatchWorld w(script);
+  auto run = w.handshake();
+  ASSERT_TRUE(run.result) << run.result.error();
+  WatchLink link = std::move(*run.result);
+  w.central->drop_link();  // the subscription, and with it the queue's only producer, ends
+  auto read = w.rt.start(read_gfdi_frames(link, 3000ms));
+  w.rt.advance(10ms);
+  ASSERT_TRUE(read->value.has_value());
+  ASSERT_FALSE(read->value->has_value());
+  EXPECT_EQ(read->value->error(), "BLE notification channel closed");
+}
+
 }  // namespace
 }  // namespace benthorix::computers::garmin::protocol
