@@ -1,9 +1,195 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <optional>
+#include <string_view>
+#include <type_traits>
+#include <utility>
 
 namespace benthorix::engine::core {
+
+// Appends `text` as a JSON string: `"` and `\` escaped, \b \t \n \f \r in their short forms, other
+// control characters as \u00xx; valid UTF-8 passes through unchanged, each invalid sequence
+// becomes U+FFFD.
+void append_json_string(std::string& out, std::string_view text);
+
+// Compact JSON text appended straight into one buffer. The writer places the commas itself: a
+// value or key after a value gets one, a value after a key or an opening bracket does not.
+// Doubles go through format_number; a non-finite double is null.
+class JsonTextWriter {
+ public:
+  explicit JsonTextWriter(std::size_t expected_bytes = 0) { out_.reserve(expected_bytes); }
+
+  void begin_object() { punctuate('{'); }
+  void end_object() { out_ += '}'; }
+  void begin_array() { punctuate('['); }
+  void end_array() { out_ += ']'; }
+  void key(std::string_view name);
+  void string(std::string_view text);
+  void number(double value);
+  void number(std::uint64_t value);
+  void number(std::int64_t value);
+  void boolean(bool flag) { literal(flag ? std::string_view("true") : std::string_view("false")); }
+  void null() { literal("null"); }
+  // A whole tree, its object keys in the tree's order.
+  void value(const nlohmann::json& tree);
+  void value(const nlohmann::ordered_json& tree);
+
+  const std::string& text() const { return out_; }
+  std::string take() { return std::move(out_); }
+
+ private:
+  bool needs_comma() const {
+    if (out_.empty()) return false;
+    const char last = out_.back();
+    return last != '{' && last != '[' && last != ':';
+  }
+  // Room for `bytes` more (the comma included), then `write(at)` lays them out and returns the end.
+  template <class Write>
+  void append(std::size_t bytes, Write&& write) {
+    const std::size_t size = out_.size();
+    const bool comma = needs_comma();
+    out_.resize_and_overwrite(size + bytes + 1, [&](char* data, std::size_t) {
+      char* at = data + size;
+      if (comma) *at++ = ',';
+      return static_cast<std::size_t>(write(at) - data);
+    });
+  }
+  void punctuate(char bracket);
+  void literal(std::string_view text);
+
+  std::string out_;
+};
+
+namespace detail {
+template <class T>
+inline constexpr bool kIsOptional = false;
+template <class T>
+inline constexpr bool kIsOptional<std::optional<T>> = true;
+}  // namespace detail
+
+// A record's member list, written once as a template over its sink, serves both forms of the
+// record: JsonTreeFields sets the members on a tree object, JsonTextFields appends them to the
+// text in call order. A list meant for key-sorted output therefore names its members in byte
+// order. Values: bool, numbers, texts, and std::optional of those (null when empty).
+// target() is what a record's own writer overloads take: the tree object, or the text sink.
+class JsonTreeFields {
+ public:
+  explicit JsonTreeFields(nlohmann::json& object) : object_(object) {}
+
+  nlohmann::json& target() { return object_; }
+  template <class T>
+  void field(std::string_view key, const T& value) {
+    object_[std::string(key)] = tree_value(value);
+  }
+  void tree(std::string_view key, nlohmann::json value) { object_[std::string(key)] = std::move(value); }
+  template <class Fields>
+  void object(std::string_view key, Fields&& fields) {
+    nlohmann::json child = nlohmann::json::object();
+    JsonTreeFields sink(child);
+    fields(sink);
+    object_[std::string(key)] = std::move(child);
+  }
+  template <class Items, class Fields>
+  void objects(std::string_view key, const Items& items, Fields&& fields) {
+    nlohmann::json list = nlohmann::json::array();
+    for (const auto& item : items) {
+      nlohmann::json child = nlohmann::json::object();
+      JsonTreeFields sink(child);
+      fields(sink, item);
+      list.push_back(std::move(child));
+    }
+    object_[std::string(key)] = std::move(list);
+  }
+  template <class Items>
+  void values(std::string_view key, const Items& items) {
+    nlohmann::json list = nlohmann::json::array();
+    for (const auto& item : items) list.push_back(tree_value(item));
+    object_[std::string(key)] = std::move(list);
+  }
+
+ private:
+  template <class T>
+  static nlohmann::json tree_value(const T& value) {
+    if constexpr (detail::kIsOptional<T>) {
+      return value ? tree_value(*value) : nlohmann::json(nullptr);
+    } else if constexpr (std::is_convertible_v<const T&, std::string_view> && !std::is_same_v<T, bool>) {
+      return nlohmann::json(std::string(std::string_view(value)));
+    } else {
+      return nlohmann::json(value);
+    }
+  }
+
+  nlohmann::json& object_;
+};
+
+class JsonTextFields {
+ public:
+  explicit JsonTextFields(JsonTextWriter& out) : out_(out) {}
+
+  JsonTextFields& target() { return *this; }
+  template <class T>
+  void field(std::string_view key, const T& value) {
+    out_.key(key);
+    put(value);
+  }
+  void tree(std::string_view key, const nlohmann::json& value) {
+    out_.key(key);
+    out_.value(value);
+  }
+  template <class Fields>
+  void object(std::string_view key, Fields&& fields) {
+    out_.key(key);
+    out_.begin_object();
+    fields(*this);
+    out_.end_object();
+  }
+  template <class Items, class Fields>
+  void objects(std::string_view key, const Items& items, Fields&& fields) {
+    out_.key(key);
+    out_.begin_array();
+    for (const auto& item : items) {
+      out_.begin_object();
+      fields(*this, item);
+      out_.end_object();
+    }
+    out_.end_array();
+  }
+  template <class Items>
+  void values(std::string_view key, const Items& items) {
+    out_.key(key);
+    out_.begin_array();
+    for (const auto& item : items) put(item);
+    out_.end_array();
+  }
+
+ private:
+  template <class T>
+  void put(const T& value) {
+    if constexpr (detail::kIsOptional<T>) {
+      if (value) {
+        put(*value);
+      } else {
+        out_.null();
+      }
+    } else if constexpr (std::is_same_v<T, bool>) {
+      out_.boolean(value);
+    } else if constexpr (std::is_floating_point_v<T>) {
+      out_.number(static_cast<double>(value));
+    } else if constexpr (std::is_integral_v<T> && std::is_unsigned_v<T>) {
+      out_.number(static_cast<std::uint64_t>(value));
+    } else if constexpr (std::is_integral_v<T>) {
+      out_.number(static_cast<std::int64_t>(value));
+    } else {
+      out_.string(std::string_view(value));
+    }
+  }
+
+  JsonTextWriter& out_;
+};
 
 // Compact JSON text. Object keys keep the tree's order (byte order for nlohmann::json, insertion
 // order for ordered_json); doubles go through format_number; a non-finite double is null.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 namespace benthorix::engine::core {
 namespace {
@@ -18,6 +19,77 @@ TEST(JsonWriter, OrderedKeepsInsertionOrder) {
   value["z"] = -0.0;
   value["a"] = 2u;
   EXPECT_EQ(write_json(value), R"({"z":-0.0,"a":2})");
+}
+
+TEST(JsonWriter, EscapesEveryClass) {
+  std::string controls;
+  for (int c = 0; c < 0x20; ++c) controls += static_cast<char>(c);
+  const std::string expected_controls =
+      R"("\u0000\u0001\u0002\u0003\u0004\u0005\u0006\u0007\b\t\n\u000b\f\r\u000e\u000f)"
+      R"(\u0010\u0011\u0012\u0013\u0014\u0015\u0016\u0017\u0018\u0019\u001a\u001b\u001c\u001d\u001e\u001f")";
+  struct Case {
+    std::string text;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"", R"("")"},
+      {"EAN50", R"("EAN50")"},
+      {"say \"stop\"", R"("say \"stop\"")"},
+      {"C:\\dives\\", R"("C:\\dives\\")"},
+      {controls, expected_controls},
+      {"\x7f/", "\"\x7f/\""},                                    // DEL and slash stay as they are
+      {"Tauchgänge 水深 €5 \U0001F420", "\"Tauchgänge 水深 €5 \U0001F420\""},  // 2-, 3- and 4-byte UTF-8
+      {"a\"\\\n\xc3\xa9z", R"("a\"\\\né)" "z\""},
+  };
+  for (const auto& c : cases) {
+    std::string out;
+    append_json_string(out, c.text);
+    EXPECT_EQ(out, c.expected) << c.expected;
+    JsonTextWriter writer;
+    writer.begin_object();
+    writer.key(c.text);
+    writer.string(c.text);
+    writer.end_object();
+    EXPECT_EQ(writer.text(), "{" + c.expected + ":" + c.expected + "}");
+  }
+}
+
+TEST(JsonWriter, InvalidUtf8BecomesReplacementCharactersAsBefore) {
+  // The earlier writer went through the library's dump with replacement; the text must not change.
+  const std::string cases[] = {
+      "\x80",         "a\xffz",          "\xc0\xaf",     "\xc3",          "\xe0\x80\x80", "\xe2\x82",
+      "\xe2\x82x",    "\xed\xa0\x80",    "\xf0\x8f\xbf", "\xf4\x90\x80\x80", "\xf5\x80",  "\xf0\x9f\x90",
+      "ok\xc3\xa9\xe9", "\xef\xbf\xbd\x80\x80",
+  };
+  for (const auto& text : cases) {
+    std::string out;
+    append_json_string(out, text);
+    EXPECT_EQ(out, nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  }
+}
+
+TEST(JsonWriter, PlacesCommasAndWritesTreesInline) {
+  JsonTextWriter writer(64);
+  writer.begin_object();
+  writer.key("a");
+  writer.begin_array();
+  writer.number(1.5);
+  writer.number(std::uint64_t{7});
+  writer.number(std::int64_t{-3});
+  writer.null();
+  writer.boolean(false);
+  writer.begin_object();
+  writer.end_object();
+  writer.begin_array();
+  writer.end_array();
+  writer.number(NAN);
+  writer.end_array();
+  writer.key("b");
+  writer.value(nlohmann::json{{"y", 2.0}, {"x", "t"}});
+  writer.key("c");
+  writer.string("s");
+  writer.end_object();
+  EXPECT_EQ(writer.take(), R"({"a":[1.5,7,-3,null,false,{},[],null],"b":{"x":"t","y":2.0},"c":"s"})");
 }
 
 }  // namespace

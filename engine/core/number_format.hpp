@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace benthorix::engine::core {
@@ -11,5 +12,11 @@ std::string format_number(double value);
 
 // Appends format_number(value) to out.
 void append_number(std::string& out, double value);
+
+// Room that write_number needs at its destination.
+inline constexpr std::size_t kNumberTextMax = 32;
+
+// Writes format_number(value) at `at`, which has kNumberTextMax bytes of room, and returns the end.
+char* write_number(char* at, double value);
 
 }  // namespace benthorix::engine::core
