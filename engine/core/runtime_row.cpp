@@ -1,6 +1,7 @@
 #include "engine/core/runtime_row.hpp"
 
 #include "engine/core/invariant.hpp"
+#include "engine/core/json_writer.hpp"
 
 namespace benthorix::engine::core {
 
@@ -28,40 +29,63 @@ std::string_view loop_mode_kind_name(LoopModeKind kind) {
   invariant_failed("a LoopModeKind holds one of its three values");
 }
 
+namespace {
+
+// The member lists, in key byte order (see JsonTreeFields).
+template <class Fields>
+void gas_detail_fields(Fields& out, const GasDetail& detail) {
+  out.field("densityGl", detail.density_gl.value());
+  out.field("endM", detail.end_m.value());
+  out.field("fhePercent", detail.fhe_percent);
+  out.field("fn2Percent", detail.fn2_percent);
+  out.field("fo2Percent", detail.fo2_percent);
+  out.field("ppHeBar", detail.pp_he_bar);
+  out.field("ppN2Bar", detail.pp_n2_bar);
+}
+
+template <class Fields>
+void runtime_row_fields(Fields& out, const RuntimeRow& row) {
+  out.field("ceilingM", row.ceiling_m);
+  out.field("cnsPercent", row.cns_percent);
+  out.field("depthM", row.depth_m);
+  out.field("gas", row.gas);
+  if (row.gas_detail) out.object("gasDetail", [&](auto& detail) { gas_detail_fields(detail, *row.gas_detail); });
+  if (row.limit_used_percent) out.field("limitUsedPercent", *row.limit_used_percent);
+  if (row.loop_mode) out.field("loopMode", loop_mode_kind_name(*row.loop_mode));
+  out.field("mode", circuit_mode_name(row.mode));
+  out.field("otu", row.otu);
+  out.field("ppo2", row.ppo2);
+  out.field("stepType", step_type_name(row.step_type));
+  out.field("timeMin", row.time_min);
+  if (row.tissues) {
+    out.objects("tissues", *row.tissues,
+                [](auto& report, const planner::CompartmentReport& item) { planner::compartment_report_fields(report, item); });
+  }
+}
+
+}  // namespace
+
 nlohmann::json gas_detail_json(const GasDetail& detail) {
   nlohmann::json object = nlohmann::json::object();
-  object["ppN2Bar"] = detail.pp_n2_bar;
-  object["ppHeBar"] = detail.pp_he_bar;
-  object["fo2Percent"] = detail.fo2_percent;
-  object["fn2Percent"] = detail.fn2_percent;
-  object["fhePercent"] = detail.fhe_percent;
-  object["densityGl"] = detail.density_gl.value();
-  object["endM"] = detail.end_m.value();
+  JsonTreeFields out(object);
+  gas_detail_fields(out, detail);
   return object;
 }
 
 nlohmann::json runtime_row_json(const RuntimeRow& row) {
   nlohmann::json object = nlohmann::json::object();
-  object["timeMin"] = row.time_min;
-  object["depthM"] = row.depth_m;
-  object["ceilingM"] = row.ceiling_m;
-  object["gas"] = row.gas;
-  object["ppo2"] = row.ppo2 ? nlohmann::json(*row.ppo2) : nlohmann::json(nullptr);
-  object["mode"] = circuit_mode_name(row.mode);
-  object["stepType"] = step_type_name(row.step_type);
-  object["cnsPercent"] = row.cns_percent;
-  object["otu"] = row.otu;
-  if (row.tissues) object["tissues"] = planner::compartment_reports_json(*row.tissues);
-  if (row.gas_detail) object["gasDetail"] = gas_detail_json(*row.gas_detail);
-  if (row.loop_mode) object["loopMode"] = loop_mode_kind_name(*row.loop_mode);
-  if (row.limit_used_percent) object["limitUsedPercent"] = *row.limit_used_percent;
+  JsonTreeFields out(object);
+  runtime_row_fields(out, row);
   return object;
 }
 
 void write_runtime_rows(nlohmann::json& object, std::string_view key, std::span<const RuntimeRow> rows) {
-  nlohmann::json array = nlohmann::json::array();
-  for (const auto& row : rows) array.push_back(runtime_row_json(row));
-  object[std::string(key)] = std::move(array);
+  JsonTreeFields out(object);
+  out.objects(key, rows, [](auto& row, const RuntimeRow& item) { runtime_row_fields(row, item); });
+}
+
+void write_runtime_rows(JsonTextFields& out, std::string_view key, std::span<const RuntimeRow> rows) {
+  out.objects(key, rows, [](auto& row, const RuntimeRow& item) { runtime_row_fields(row, item); });
 }
 
 }  // namespace benthorix::engine::core

@@ -13,6 +13,8 @@
 
 namespace benthorix::engine::core {
 
+class JsonTextFields;
+
 // What a schedule segment is; also the kind of a gas-ledger phase.
 enum class StepType : std::uint8_t { Descent, Level, Stop, Ascent, GasSwitch, SetpointSwitch, SafetyStop };
 
@@ -56,5 +58,7 @@ nlohmann::json runtime_row_json(const RuntimeRow& row);
 
 // Adds `key` ("steps", "thalmannSteps") to `object` with the rows as an array, in order.
 void write_runtime_rows(nlohmann::json& object, std::string_view key, std::span<const RuntimeRow> rows);
+// The same member appended to the answer text.
+void write_runtime_rows(JsonTextFields& out, std::string_view key, std::span<const RuntimeRow> rows);
 
 }  // namespace benthorix::engine::core

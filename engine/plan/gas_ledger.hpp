@@ -11,6 +11,10 @@
 
 #include "engine/core/runtime_row.hpp"
 
+namespace benthorix::engine::core {
+class JsonTextFields;
+}  // namespace benthorix::engine::core
+
 namespace benthorix::engine::plan {
 
 // A cylinder's verdict; the gas-sufficiency check turns Short and IntoReserve into warnings.
@@ -82,5 +86,6 @@ void write_verdict_field(nlohmann::json& object, GasVerdict verdict);
 
 // Adds "gasLedger" with the entries in order.
 void write_gas_ledger(nlohmann::json& object, std::span<const GasLedgerEntry> entries);
+void write_gas_ledger(core::JsonTextFields& out, std::span<const GasLedgerEntry> entries);
 
 }  // namespace benthorix::engine::plan

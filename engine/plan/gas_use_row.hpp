@@ -9,6 +9,10 @@
 #include <string_view>
 #include <vector>
 
+namespace benthorix::engine::core {
+class JsonTextFields;
+}  // namespace benthorix::engine::core
+
 namespace benthorix::engine::plan {
 
 // The part a gas plays in the plan.
@@ -44,5 +48,6 @@ nlohmann::json gas_use_row_json(const GasUseRow& row);
 
 // Adds "gasConsumption" with the rows in order.
 void write_gas_consumption(nlohmann::json& object, std::span<const GasUseRow> rows);
+void write_gas_consumption(core::JsonTextFields& out, std::span<const GasUseRow> rows);
 
 }  // namespace benthorix::engine::plan

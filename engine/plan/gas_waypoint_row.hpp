@@ -6,6 +6,10 @@
 #include <span>
 #include <string>
 
+namespace benthorix::engine::core {
+class JsonTextFields;
+}  // namespace benthorix::engine::core
+
 namespace benthorix::engine::plan {
 
 // The gas state at the end of one level (key "levelGasLedger"). Absent figures are written as null.
@@ -35,5 +39,6 @@ void write_below_turn_field(nlohmann::json& object, std::optional<bool> below_tu
 
 // Adds "levelGasLedger" with the rows in order.
 void write_level_gas_ledger(nlohmann::json& object, std::span<const GasWaypointRow> rows);
+void write_level_gas_ledger(core::JsonTextFields& out, std::span<const GasWaypointRow> rows);
 
 }  // namespace benthorix::engine::plan

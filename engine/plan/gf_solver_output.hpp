@@ -51,5 +51,6 @@ nlohmann::json gf_solver_output_json(const GfSolverOutput& output);
 
 // Adds "gfSolverOutput" with the output's object.
 void write_gf_solver_output(nlohmann::json& object, const GfSolverOutput& output);
+void write_gf_solver_output(core::JsonTextFields& out, const GfSolverOutput& output);
 
 }  // namespace benthorix::engine::plan

@@ -1,6 +1,5 @@
 #include "engine/plan/plan_dive.hpp"
 
-#include "engine/core/json_writer.hpp"
 #include "engine/plan/output_mark.hpp"
 #include "engine/plan/run_plan.hpp"
 
@@ -24,7 +23,7 @@ void mark_outcome(PlanOutcome& outcome) {
 
 std::string plan_answer_text(PlanOutcome outcome) {
   mark_outcome(outcome);
-  return core::write_json(write_plan_outcome(outcome));
+  return plan_outcome_text(outcome);
 }
 
 }  // namespace benthorix::engine::plan

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "engine/core/runtime_row.hpp"
@@ -33,5 +34,9 @@ void write_plan_warnings_field(nlohmann::json& object, const std::vector<PlanWar
 // The complete outcome as a JSON document; the optional parts are left out when absent.
 // Writing never fails: non-finite numbers become null when the document is written as text.
 nlohmann::json write_plan_outcome(const PlanOutcome& outcome);
+
+// The same document as compact text with sorted keys, written straight into one buffer: the
+// bytes of core::write_json(write_plan_outcome(outcome)).
+std::string plan_outcome_text(const PlanOutcome& outcome);
 
 }  // namespace benthorix::engine::plan

@@ -25,6 +25,10 @@ TEST(PlanOutcomeJson, GoldenUnresolvableOutcomes) {
                 {.reason = UnresolvableKind::InvalidRequest,
                  .detail = "Site altitude is not a number. Enter the altitude (0 m at sea level) and plan again."}))),
             golden("plan_outcome_unresolvable_invalid.json"));
+  EXPECT_EQ(plan_outcome_text(unresolvable_outcome(
+                {.reason = UnresolvableKind::InvalidRequest,
+                 .detail = "Site altitude is not a number. Enter the altitude (0 m at sea level) and plan again."})),
+            golden("plan_outcome_unresolvable_invalid.json"));
 
   PlanOutcome no_gas = unresolvable_outcome(
       {.reason = UnresolvableKind::NoBreathableGas, .detail = "No gas is breathable at 60 m.", .depth_m = 60.0});
@@ -33,6 +37,7 @@ TEST(PlanOutcomeJson, GoldenUnresolvableOutcomes) {
                                         .code = WarningCode::NoGasConfigured,
                                         .scope = PrimaryScope{}});
   EXPECT_EQ(write_json(write_plan_outcome(no_gas)), golden("plan_outcome_unresolvable_no_gas.json"));
+  EXPECT_EQ(plan_outcome_text(no_gas), golden("plan_outcome_unresolvable_no_gas.json"));
 }
 
 TEST(PlanOutcomeJson, UnresolvableReasonNames) {
@@ -73,6 +78,24 @@ TEST(PlanOutcomeJson, GoldenEveryOptionalMemberPresent) {
                            .margin_min = 2.0,
                            .resolved_min = 12.0}}};
   EXPECT_EQ(write_json(write_plan_outcome(outcome)), golden("plan_outcome_full.json"));
+  EXPECT_EQ(plan_outcome_text(outcome), golden("plan_outcome_full.json"));
+}
+
+TEST(PlanOutcomeJson, DirectTextIsTheTreesText) {
+  // Every record with its members absent or empty, and texts that need escapes.
+  PlanOutcome bare{.steps = {core::RuntimeRow{}, core::RuntimeRow{.gas = "Tx \"18/45\"\t\u00e9", .tissues = std::vector<planner::CompartmentReport>{{}}}}};
+  bare.summary.gas_consumption = {GasUseRow{}};
+  bare.summary.level_gas_ledger = {GasWaypointRow{}};
+  bare.summary.gas_ledger = {GasLedgerEntry{.phases = {GasLedgerPhase{}}}};
+  bare.gf_solver_output = GfSolverOutput{.thalmann_steps = {core::RuntimeRow{}}, .timeline = {CeilingTraceSample{}}};
+  bare.level_times = std::vector<LevelResolution>{};
+  PlanOutcome non_finite;
+  non_finite.summary.max_depth_m = NAN;
+  non_finite.summary.first_stop_depth_m = INFINITY;
+  non_finite.steps = {core::RuntimeRow{.time_min = -INFINITY, .ppo2 = NAN, .limit_used_percent = NAN}};
+  for (const PlanOutcome& outcome : {PlanOutcome{}, bare, non_finite}) {
+    EXPECT_EQ(plan_outcome_text(outcome), write_json(write_plan_outcome(outcome)));
+  }
 }
 
 TEST(PlanOutcomeJson, PlainPlanHasExactlyThreeMembers) {

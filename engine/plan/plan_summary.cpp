@@ -2,28 +2,42 @@
 
 #include <string>
 
-#include "engine/plan/json_fields.hpp"
+#include "engine/core/json_writer.hpp"
 
 namespace benthorix::engine::plan {
+namespace {
+
+// The member list, in key byte order (see core::JsonTreeFields).
+template <class Fields>
+void plan_summary_fields(Fields& out, const PlanSummary& summary) {
+  if (summary.ccr_gas_plan) out.tree("ccrGasPlan", ccr_gas_budget_json(*summary.ccr_gas_plan));
+  out.field("cnsPercent", summary.cns_percent);
+  out.field("firstStopDepthM", summary.first_stop_depth_m);
+  write_gas_consumption(out.target(), summary.gas_consumption);
+  write_gas_ledger(out.target(), summary.gas_ledger);
+  write_level_gas_ledger(out.target(), summary.level_gas_ledger);
+  out.field("maxDepthM", summary.max_depth_m);
+  out.field("otu", summary.otu);
+  out.field("totalRuntimeMin", summary.total_runtime_min);
+  out.field("ttsMin", summary.tts_min);
+  if (summary.unresolvable) out.tree("unresolvable", unresolvable_reason_json(*summary.unresolvable));
+}
+
+}  // namespace
 
 nlohmann::json plan_summary_json(const PlanSummary& summary) {
   nlohmann::json object = nlohmann::json::object();
-  object["maxDepthM"] = summary.max_depth_m;
-  object["totalRuntimeMin"] = summary.total_runtime_min;
-  object["ttsMin"] = summary.tts_min;
-  write_optional_number_field(object, "firstStopDepthM", summary.first_stop_depth_m);
-  object["cnsPercent"] = summary.cns_percent;
-  object["otu"] = summary.otu;
-  write_gas_consumption(object, summary.gas_consumption);
-  write_level_gas_ledger(object, summary.level_gas_ledger);
-  write_gas_ledger(object, summary.gas_ledger);
-  if (summary.ccr_gas_plan) write_ccr_gas_plan(object, *summary.ccr_gas_plan);
-  if (summary.unresolvable) write_unresolvable(object, *summary.unresolvable);
+  core::JsonTreeFields out(object);
+  plan_summary_fields(out, summary);
   return object;
 }
 
 void write_plan_summary(nlohmann::json& object, std::string_view key, const PlanSummary& summary) {
   object[std::string(key)] = plan_summary_json(summary);
+}
+
+void write_plan_summary(core::JsonTextFields& out, std::string_view key, const PlanSummary& summary) {
+  out.object(key, [&](auto& members) { plan_summary_fields(members, summary); });
 }
 
 }  // namespace benthorix::engine::plan

@@ -11,6 +11,10 @@
 #include "engine/plan/gas_waypoint_row.hpp"
 #include "engine/plan/unresolvable_reason.hpp"
 
+namespace benthorix::engine::core {
+class JsonTextFields;
+}  // namespace benthorix::engine::core
+
 namespace benthorix::engine::plan {
 
 // Totals and gas tables of one plan.
@@ -33,5 +37,6 @@ nlohmann::json plan_summary_json(const PlanSummary& summary);
 
 // Adds `key` ("summary", "thalmannSummary") with the summary's object.
 void write_plan_summary(nlohmann::json& object, std::string_view key, const PlanSummary& summary);
+void write_plan_summary(core::JsonTextFields& out, std::string_view key, const PlanSummary& summary);
 
 }  // namespace benthorix::engine::plan

@@ -1,18 +1,13 @@
 #include "engine/planner/compartment_report.hpp"
 
+#include "engine/core/json_writer.hpp"
+
 namespace benthorix::engine::planner {
 
 nlohmann::json compartment_report_json(const CompartmentReport& report) {
   nlohmann::json object = nlohmann::json::object();
-  object["compartment"] = report.compartment;
-  object["halfTimeMin"] = report.half_time_min;
-  object["n2Loading"] = report.n2_loading;
-  object["heLoading"] = report.he_loading;
-  object["mValue"] = report.m_value;
-  object["saturationPercent"] = report.saturation_percent;
-  object["isLeading"] = report.is_leading;
-  object["gfPercent"] = report.gf_percent;
-  object["isControlling"] = report.is_controlling;
+  core::JsonTreeFields out(object);
+  compartment_report_fields(out, report);
   return object;
 }
 

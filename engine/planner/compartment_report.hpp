@@ -20,6 +20,20 @@ struct CompartmentReport {
   bool operator==(const CompartmentReport&) const = default;
 };
 
+// The members of one row, in key byte order, for a tree or a text sink (see core::JsonTreeFields).
+template <class Fields>
+void compartment_report_fields(Fields& out, const CompartmentReport& report) {
+  out.field("compartment", report.compartment);
+  out.field("gfPercent", report.gf_percent);
+  out.field("halfTimeMin", report.half_time_min);
+  out.field("heLoading", report.he_loading);
+  out.field("isControlling", report.is_controlling);
+  out.field("isLeading", report.is_leading);
+  out.field("mValue", report.m_value);
+  out.field("n2Loading", report.n2_loading);
+  out.field("saturationPercent", report.saturation_percent);
+}
+
 // The JSON object of one row: keys "compartment", "halfTimeMin", "n2Loading", "heLoading",
 // "mValue", "saturationPercent", "isLeading", "gfPercent", "isControlling".
 nlohmann::json compartment_report_json(const CompartmentReport& report);
