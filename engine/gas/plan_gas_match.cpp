@@ -45,17 +45,20 @@ const ResolvedGas* first_gas_with_label(std::span<const LabelledGas> gases, std:
   return nullptr;
 }
 
+// The label is parsed only when no plan gas carries it: value_or would parse it every time.
 double smallest_fo2_for_label(std::span<const LabelledGas> gases, std::string_view label) {
-  return pick_fraction(gases, label, Pick::Smallest, &ResolvedGas::fo2).value_or(parse_gas_label(label).fo2);
+  const auto found = pick_fraction(gases, label, Pick::Smallest, &ResolvedGas::fo2);
+  return found ? *found : parse_gas_label(label).fo2;
 }
 
 double largest_fo2_for_label(std::span<const LabelledGas> gases, std::string_view label) {
-  return pick_fraction(gases, label, Pick::Largest, &ResolvedGas::fo2).value_or(parse_gas_label(label).fo2);
+  const auto found = pick_fraction(gases, label, Pick::Largest, &ResolvedGas::fo2);
+  return found ? *found : parse_gas_label(label).fo2;
 }
 
 bool is_helium_free(std::span<const LabelledGas> gases, std::string_view label) {
-  const double fhe =
-      pick_fraction(gases, label, Pick::Largest, &ResolvedGas::fhe).value_or(parse_gas_label(label).fhe);
+  const auto found = pick_fraction(gases, label, Pick::Largest, &ResolvedGas::fhe);
+  const double fhe = found ? *found : parse_gas_label(label).fhe;
   return fhe * 100.0 < 0.5;
 }
 

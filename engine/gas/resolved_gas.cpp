@@ -2,10 +2,10 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
-
-#include <fmt/format.h>
+#include <string>
 
 namespace benthorix::engine::gas {
 namespace {
@@ -180,10 +180,19 @@ std::vector<PlannedGas> clamp_gas_switch_depths(std::span<const PlannedGas> plan
 std::string gas_label(double fo2, double fhe) {
   const std::uint32_t o2 = whole_percent(fo2);
   const std::uint32_t he = whole_percent(fhe);
-  if (he != 0) return fmt::format("{}/{}", o2, he);
-  if (o2 == 21) return "air";
-  if (o2 == 100) return "100%";
-  return fmt::format("{}%", o2);
+  if (he == 0 && o2 == 21) return "air";
+  if (he == 0 && o2 == 100) return "100%";
+  // Laid out by hand: the planner labels every row and segment, and a format call costs more.
+  constexpr std::ptrdiff_t kDigits = 10;  // of a 32-bit unsigned number at most
+  char text[2 * kDigits + 1];
+  char* at = std::to_chars(text, text + kDigits, o2).ptr;
+  if (he != 0) {
+    *at++ = '/';
+    at = std::to_chars(at, at + kDigits, he).ptr;
+  } else {
+    *at++ = '%';
+  }
+  return std::string(text, at);
 }
 
 GasFractions parse_gas_label(std::string_view label) {

@@ -17,6 +17,7 @@ TEST(CaptionNumber, WholeOrOneDecimal) {
   const Case cases[] = {
       {21.0, "21"}, {6.1, "6.1"}, {21.0000000001, "21"}, {-0.0, "0"}, {-1e-10, "0"},
       {1.5, "1.5"}, {2.26, "2.3"}, {199.96, "200.0"}, {std::numeric_limits<double>::infinity(), "inf"},
+      {-3.0, "-3"}, {4503599627370497.0, "4503599627370497"}, {1e20, "100000000000000000000"},
   };
   for (const Case& c : cases) EXPECT_EQ(caption_number(c.value), c.text) << c.value;
 }
