@@ -1,6 +1,9 @@
-// plan_dive end to end: JSON arguments in, the answer text out, as the command runs it.
+// plan_dive end to end (JSON arguments in, the answer text out, as the command runs it) and each
+// of its three stages alone on the same plans: reading, planning, writing the answer.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
+#include <expected>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -12,12 +15,24 @@
 
 namespace {
 
+namespace plan = benthorix::engine::plan;
+namespace input = benthorix::engine::input;
+
 std::string read_plan(const char* name) {
   std::ifstream file(std::string(BENTHORIX_SOURCE_DIR) + "/bench/plans/" + name);
   if (!file) throw std::runtime_error(std::string("missing bench plan ") + name);
   std::ostringstream text;
   text << file.rdbuf();
   return text.str();
+}
+
+// The JSON text of a bench plan to the read plan input, as the command reads its arguments.
+std::expected<input::PlanInput, std::string> read_stage(const std::string& text) {
+  auto arguments = input::parse_json_text(text);
+  if (!arguments) return std::unexpected(std::string("the bench plan is not JSON"));
+  auto value = input::read_plan_input_arg("plan_dive", input::CommandArguments(std::move(*arguments)));
+  if (!value) return std::unexpected(std::string("the bench plan has no input"));
+  return plan::read_plan_dive_input(*value);
 }
 
 // The most levels a dive takes, every one planned "until the no-decompression limit": depths that
@@ -36,12 +51,8 @@ std::string no_deco_levels_plan() {
 }
 
 void plan_text_end_to_end(benchmark::State& state, const std::string& text) {
-  namespace plan = benthorix::engine::plan;
-  namespace input = benthorix::engine::input;
   for (auto _ : state) {
-    auto arguments = input::parse_json_text(text);
-    auto value = input::read_plan_input_arg("plan_dive", input::CommandArguments(std::move(*arguments)));
-    auto read = plan::read_plan_dive_input(*value);
+    auto read = read_stage(text);
     if (!read) {
       state.SkipWithError(read.error().c_str());
       return;
@@ -56,15 +67,67 @@ void plan_dive_end_to_end(benchmark::State& state, std::string (*make_plan)()) {
 
 void plan_dive_end_to_end(benchmark::State& state, const char* name) { plan_text_end_to_end(state, read_plan(name)); }
 
+void plan_dive_stage_read(benchmark::State& state, const char* name) {
+  const std::string text = read_plan(name);
+  for (auto _ : state) {
+    auto read = read_stage(text);
+    if (!read) {
+      state.SkipWithError(read.error().c_str());
+      return;
+    }
+    benchmark::DoNotOptimize(read);
+  }
+}
+
+void plan_dive_stage_plan(benchmark::State& state, const char* name) {
+  const auto read = read_stage(read_plan(name));
+  if (!read) {
+    state.SkipWithError(read.error().c_str());
+    return;
+  }
+  for (auto _ : state) {
+    // The task owns its input, so each pass plans a copy; the copy is outside the timing.
+    state.PauseTiming();
+    input::PlanInput copy = *read;
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(plan::plan_dive_blocking_task(std::move(copy)));
+  }
+}
+
+void plan_dive_stage_write(benchmark::State& state, const char* name) {
+  auto read = read_stage(read_plan(name));
+  if (!read) {
+    state.SkipWithError(read.error().c_str());
+    return;
+  }
+  const plan::PlanOutcome outcome = plan::plan_dive_blocking_task(std::move(*read));
+  std::int64_t bytes = 0;
+  for (auto _ : state) {
+    // The writer owns the outcome it marks, so each pass writes a copy made outside the timing.
+    state.PauseTiming();
+    plan::PlanOutcome copy = outcome;
+    state.ResumeTiming();
+    const std::string answer = plan::plan_answer_text(std::move(copy));
+    bytes += static_cast<std::int64_t>(answer.size());
+    benchmark::DoNotOptimize(answer.data());
+  }
+  state.SetBytesProcessed(bytes);
+}
+
 }  // namespace
 
-BENCHMARK_CAPTURE(plan_dive_end_to_end, air_45m_25min_gf30_85, "air_45m_25min.json");
-BENCHMARK_CAPTURE(plan_dive_end_to_end, trimix_60m_20min_gf30_80, "trimix_60m_20min.json");
-BENCHMARK_CAPTURE(plan_dive_end_to_end, ccr_80m_25min_sp13, "ccr_80m_25min.json");
-BENCHMARK_CAPTURE(plan_dive_end_to_end, thalmann_xvalhe9040_trimix_60m_20min, "thalmann_trimix_60m_20min.json");
-BENCHMARK_CAPTURE(plan_dive_end_to_end, thalmann_vval79_series_of_3_safety_stop, "thalmann_series_3_dives.json");
-BENCHMARK_CAPTURE(plan_dive_end_to_end, gf_solver_vval79_trimix_60m_20min, "gf_solver_trimix_60m_20min.json");
-BENCHMARK_CAPTURE(plan_dive_end_to_end, hybrid_max_ceiling_trimix_60m_20min,
-                  "hybrid_max_ceiling_trimix_60m_20min.json");
+#define BENTHORIX_PLAN_DIVE_BENCHMARKS(stage)                                                                  \
+  BENCHMARK_CAPTURE(stage, air_45m_25min_gf30_85, "air_45m_25min.json");                                       \
+  BENCHMARK_CAPTURE(stage, trimix_60m_20min_gf30_80, "trimix_60m_20min.json");                                 \
+  BENCHMARK_CAPTURE(stage, ccr_80m_25min_sp13, "ccr_80m_25min.json");                                          \
+  BENCHMARK_CAPTURE(stage, thalmann_xvalhe9040_trimix_60m_20min, "thalmann_trimix_60m_20min.json");            \
+  BENCHMARK_CAPTURE(stage, thalmann_vval79_series_of_3_safety_stop, "thalmann_series_3_dives.json");           \
+  BENCHMARK_CAPTURE(stage, gf_solver_vval79_trimix_60m_20min, "gf_solver_trimix_60m_20min.json");              \
+  BENCHMARK_CAPTURE(stage, hybrid_max_ceiling_trimix_60m_20min, "hybrid_max_ceiling_trimix_60m_20min.json")
+
+BENTHORIX_PLAN_DIVE_BENCHMARKS(plan_dive_end_to_end);
 BENCHMARK_CAPTURE(plan_dive_end_to_end, no_deco_1000_levels_air_9_to_18m, &no_deco_levels_plan)
     ->Unit(benchmark::kMillisecond);
+BENTHORIX_PLAN_DIVE_BENCHMARKS(plan_dive_stage_read);
+BENTHORIX_PLAN_DIVE_BENCHMARKS(plan_dive_stage_plan);
+BENTHORIX_PLAN_DIVE_BENCHMARKS(plan_dive_stage_write);
