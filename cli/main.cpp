@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "engine/input/json_text.hpp"
+#include "computers/ble/bluez/bluez_backend.hpp"
 #include "computers/garmin/fit_import.hpp"
 #include "shell/core/dispatch/command_table.hpp"
 #include "shell/core/dispatch/dispatcher.hpp"
@@ -137,6 +138,7 @@ int usage_error(std::string_view message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  benthorix::computers::bluez::install_bluez();
   if (argc < 2 || argc > 3) return usage_error("");
   const std::string_view command = argv[1];
   shell::Dispatcher dispatcher;

@@ -1,15 +1,21 @@
 # Keeps a library window-free: the build fails when one of its sources includes a GTK, WebKit, GLib
 # or D-Bus header, or a header of a folder named in FORBIDDEN_DIRS (relative to the repository root,
 # e.g. the desktop host's). DIRS: folders (relative to the calling CMakeLists) whose .cpp and .hpp
-# files are checked.
+# files are checked. EXCLUDE: folders (relative to the calling CMakeLists) that are left out, such
+# as a library of their own that may use those headers.
 function(benthorix_window_free target)
-  cmake_parse_arguments(ARG "" "" "DIRS;FORBIDDEN_DIRS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DIRS;FORBIDDEN_DIRS;EXCLUDE" ${ARGN})
   set(files)
   foreach(dir IN LISTS ARG_DIRS)
     cmake_path(ABSOLUTE_PATH dir BASE_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}" NORMALIZE OUTPUT_VARIABLE root)
     string(REGEX REPLACE "/$" "" root "${root}")
     file(GLOB_RECURSE found CONFIGURE_DEPENDS "${root}/*.cpp" "${root}/*.hpp")
     list(APPEND files ${found})
+  endforeach()
+  foreach(excluded IN LISTS ARG_EXCLUDE)
+    cmake_path(ABSOLUTE_PATH excluded BASE_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}" NORMALIZE OUTPUT_VARIABLE gone)
+    string(REGEX REPLACE "/$" "" gone "${gone}")
+    list(FILTER files EXCLUDE REGEX "^${gone}/")
   endforeach()
   list(SORT files)
   set(list_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_window_free.txt")

@@ -1,5 +1,6 @@
 #include "computers/ble/ble_backend.hpp"
 
+#include <mutex>
 #include <string_view>
 
 #include <fmt/format.h>
@@ -11,6 +12,29 @@
 namespace benthorix::computers::ble {
 namespace {
 constexpr std::string_view kTarget = "benthorix_lib::ble";
+
+struct InstalledMaker {
+  std::mutex mutex;
+  BluezBackendMaker maker;
+};
+
+InstalledMaker& installed_maker() {
+  static InstalledMaker installed;
+  return installed;
+}
+
+BluezBackendMaker bluez_maker() {
+  auto& installed = installed_maker();
+  const std::lock_guard lock(installed.mutex);
+  return installed.maker;
+}
+
+}  // namespace
+
+void install_bluez_backend(BluezBackendMaker maker) {
+  auto& installed = installed_maker();
+  const std::lock_guard lock(installed.mutex);
+  installed.maker = std::move(maker);
 }
 
 std::expected<BleBackendKind, std::string> ble_backend_named(const char* value) {
@@ -29,7 +53,11 @@ BackendFactory environment_backend(std::function<const char*(const char*)> geten
       shell::log::log_warn(kTarget, "[ble] " + kind.error());
       return std::unexpected(kind.error());
     }
-    if (*kind == BleBackendKind::Bluez) return std::unexpected(std::string("the BlueZ backend is not built yet"));
+    if (*kind == BleBackendKind::Bluez) {
+      auto maker = bluez_maker();
+      if (!maker) return std::unexpected(std::string("the BlueZ backend is not part of this program"));
+      return maker(getenv, executor, clock)();
+    }
     return sim::simulated_backend(sim::make_demo_world(), executor, clock)();
   };
 }
