@@ -22,7 +22,7 @@ run: build
 	  echo "or run a command without a window: build/$(PRESET)/cli/benthorix-cli --help"; \
 	fi
 
-# The libFuzzer targets of the device decoders: clang-16, only their own pure files.
+# The libFuzzer targets of the device decoders and the plan input: clang-16, only the files they need.
 fuzz-build: deps
 	@cmake --preset fuzz >/dev/null
 	@cmake --build --preset fuzz -j $(JOBS)
@@ -41,11 +41,13 @@ bench-build: deps
 	@cmake --preset bench -DBENTHORIX_WERROR=$(if $(CI),ON,OFF) >/dev/null
 	@cmake --build --preset bench -j $(JOBS) --target benthorix_bench
 
-# Each fuzz target for FUZZ_SECONDS (600; 3600 for the hour by hand). A crash input is left under
-# build/fuzz/fuzz-long/; it becomes a test case of its decoder and a seed of its target.
+# Each fuzz target (or those FUZZ_TARGETS names) for FUZZ_SECONDS (600; 3600 for the hour by hand).
+# A crash input is left under build/fuzz/fuzz-long/; it becomes a test case of its decoder and a
+# seed of its target.
 FUZZ_SECONDS ?= 600
+FUZZ_TARGETS ?=
 fuzz: fuzz-build
-	@scripts/fuzz-all.sh build/fuzz $(FUZZ_SECONDS)
+	@scripts/fuzz-all.sh build/fuzz $(FUZZ_SECONDS) "$(FUZZ_TARGETS)"
 
 clean:
 	rm -rf build

@@ -20,6 +20,9 @@ template <class... F>
 struct Overloaded : F... {
   using F::operator()...;
 };
+// clang 16 has no deduction of aggregate template arguments yet.
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
 
 double nitrogen_percent(const tools::GasMix& gas) { return 100.0 - gas.o2_percent - gas.he_percent; }
 

@@ -13,6 +13,9 @@ template <class... Fs>
 struct Overloaded : Fs... {
   using Fs::operator()...;
 };
+// clang 16 has no deduction of aggregate template arguments yet.
+template <class... Fs>
+Overloaded(Fs...) -> Overloaded<Fs...>;
 
 nlohmann::json finite_or_null(double value) {
   if (!std::isfinite(value)) return nullptr;

@@ -13,6 +13,9 @@ template <class... Fs>
 struct Overloaded : Fs... {
   using Fs::operator()...;
 };
+// clang 16 has no deduction of aggregate template arguments yet.
+template <class... Fs>
+Overloaded(Fs...) -> Overloaded<Fs...>;
 
 nlohmann::ordered_json violation_json(const core::IcdViolation& violation) {
   nlohmann::ordered_json out;

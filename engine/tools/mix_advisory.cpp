@@ -13,6 +13,9 @@ template <class... Fs>
 struct Overloaded : Fs... {
   using Fs::operator()...;
 };
+// clang 16 has no deduction of aggregate template arguments yet.
+template <class... Fs>
+Overloaded(Fs...) -> Overloaded<Fs...>;
 
 std::string fixed(double value, int decimals) { return plan::fixed_number(value, decimals); }
 
