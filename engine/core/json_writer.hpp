@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <optional>
@@ -16,6 +17,22 @@ namespace benthorix::engine::core {
 // becomes U+FFFD.
 void append_json_string(std::string& out, std::string_view text);
 
+// The name of a member in a record's member list, checked at compile time to need no escapes,
+// so that the text is written as it is.
+class MemberName {
+ public:
+  template <std::size_t N>
+  consteval MemberName(const char (&name)[N]) : text_(name, N - 1) {
+    for (const char c : text_) {
+      if (!(c >= 0x20 && c < 0x7f && c != '"' && c != '\\')) throw "a member name needs no escapes";
+    }
+  }
+  constexpr std::string_view text() const { return text_; }
+
+ private:
+  std::string_view text_;
+};
+
 // Compact JSON text appended straight into one buffer. The writer places the commas itself: a
 // value or key after a value gets one, a value after a key or an opening bracket does not.
 // Doubles go through format_number; a non-finite double is null.
@@ -28,6 +45,18 @@ class JsonTextWriter {
   void begin_array() { punctuate('['); }
   void end_array() { out_ += ']'; }
   void key(std::string_view name);
+  // A key of a member list, written without the escape scan.
+  void member(MemberName name) {
+    const std::string_view text = name.text();
+    append(text.size() + 3, [&](char* at) {
+      *at++ = '"';
+      std::memcpy(at, text.data(), text.size());
+      at += text.size();
+      *at++ = '"';
+      *at++ = ':';
+      return at;
+    });
+  }
   void string(std::string_view text);
   void number(double value);
   void number(std::uint64_t value);
@@ -82,8 +111,8 @@ class JsonTreeFields {
 
   nlohmann::json& target() { return object_; }
   template <class T>
-  void field(std::string_view key, const T& value) {
-    object_[std::string(key)] = tree_value(value);
+  void field(MemberName key, const T& value) {
+    object_[std::string(key.text())] = tree_value(value);
   }
   void tree(std::string_view key, nlohmann::json value) { object_[std::string(key)] = std::move(value); }
   template <class Fields>
@@ -132,8 +161,8 @@ class JsonTextFields {
 
   JsonTextFields& target() { return *this; }
   template <class T>
-  void field(std::string_view key, const T& value) {
-    out_.key(key);
+  void field(MemberName key, const T& value) {
+    out_.member(key);
     put(value);
   }
   void tree(std::string_view key, const nlohmann::json& value) {
