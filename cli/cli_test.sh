@@ -117,6 +117,7 @@ fi
 # Usage errors alone exit 2.
 usage="Usage: benthorix-cli [--help | --version]
        benthorix-cli COMMAND [ARGS_FILE]
+       benthorix-cli serve [--port N]
 Try 'benthorix-cli --help' for more."
 expect "no command" 2 "" "$usage" "$cli"
 expect "too many arguments" 2 "" "$usage" "$cli" plan_dive a.json b.json
@@ -128,7 +129,8 @@ help=$("$cli" --help); rc=$?
 commands=" $(sed -n '/^Commands/,/^$/p' <<<"$help" | awk 'NF == 2 && $2 ~ /^(a?sync)$/ { print $1 "=" $2 }' | tr '\n' ' ')"
 if [[ $rc != 0 || "$commands" != " plan_dive=async "*" set_status_bar_hidden=sync "* ||
       "$commands" != *" import_garmin_fit=async import_garmin_fit_data=async "* ||
-      "$help" != *'--version  show the version and exit'* || "$help" != *'README.md under "Running'* ]]; then
+      "$help" != *'--version  show the version and exit'* || "$help" != *'README.md under "Running'* ||
+      "$help" != *'With serve, it is the engine of the browser build'* ]]; then
   echo "FAIL help: rc=$rc commands=[$commands] help=[$help]"; fail=1
 fi
 # plan_scenario_tissues: one scenario of the 80 m closed-circuit plan re-planned with its tissues.

@@ -2,10 +2,17 @@
 // without a window.
 #include <fcntl.h>
 #include <fmt/format.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <atomic>
+#include <charconv>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <optional>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,7 +23,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 
+#include "cli/call/command_call.hpp"
+#include "cli/serve/engine_server.hpp"
 #include "engine/input/json_text.hpp"
 #include "computers/ble/bluez/bluez_backend.hpp"
 #include "computers/garmin/fit_import.hpp"
@@ -32,7 +42,8 @@ constexpr std::string_view kVersion = BENTHORIX_VERSION;
 
 constexpr std::string_view kUsage =
     "Usage: benthorix-cli [--help | --version]\n"
-    "       benthorix-cli COMMAND [ARGS_FILE]\n";
+    "       benthorix-cli COMMAND [ARGS_FILE]\n"
+    "       benthorix-cli serve [--port N]\n";
 
 // The help: usage, options, then the commands this build registers, from the dispatcher's table.
 std::string help_text(const shell::Dispatcher& dispatcher) {
@@ -44,6 +55,12 @@ std::string help_text(const shell::Dispatcher& dispatcher) {
       "file) or, without one or with \"-\", from standard input; empty input counts as {}. The JSON\n"
       "answer is printed on standard output (exit 0). A failure, an unreadable ARGS_FILE included, is\n"
       "one message on standard error (exit 1); a usage error exits 2.\n"
+      "\n"
+      "With serve, it is the engine of the browser build instead: an HTTP server on 127.0.0.1 only\n"
+      "(port N, 0 or none for a free one) that prints \"listening on http://127.0.0.1:{port}\" first and\n"
+      "answers POST /api/engine/{command} with a JSON body of arguments, as {\"data\": result} or\n"
+      "{\"error\": {\"code\", \"message\"}}. It serves the engine commands alone, and only requests\n"
+      "addressed to its own address; SIGINT or SIGTERM stops it.\n"
       "\n"
       "Options:\n"
       "  --help     show this help and exit\n"
@@ -63,15 +80,6 @@ std::string help_text(const shell::Dispatcher& dispatcher) {
       "  benthorix-cli plan_dive bench/plans/air_45m_25min.json\n";
   return text;
 }
-
-class PromiseResolver : public shell::Resolver {
- public:
-  void deliver(shell::CommandAnswer answer) override { promise_.set_value(std::move(answer)); }
-  std::future<shell::CommandAnswer> future() { return promise_.get_future(); }
-
- private:
-  std::promise<shell::CommandAnswer> promise_;
-};
 
 class FileDescriptor {
  public:
@@ -128,6 +136,79 @@ void start_log(std::string_view command) {
   log::log_info("benthorix_cli", fmt::format("[cli] benthorix-cli {} running {}", kVersion, command));
 }
 
+// `serve [--port N]`: the port, or nothing when the arguments are not that form.
+std::optional<std::uint16_t> serve_port(int argc, char** argv) {
+  if (argc == 2) return 0;
+  if (argc != 4 || std::string_view(argv[2]) != "--port") return std::nullopt;
+  const std::string_view text = argv[3];
+  unsigned value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc{} || end != text.data() + text.size() || value > 65535) return std::nullopt;
+  return static_cast<std::uint16_t>(value);
+}
+
+// The write end of the pipe that the stop signals are reported on.
+int stop_pipe_writer = -1;
+
+extern "C" void on_stop_signal(int) {
+  const char signalled = 1;
+  [[maybe_unused]] const auto written = ::write(stop_pipe_writer, &signalled, 1);
+}
+
+// Serves until SIGINT or SIGTERM. The handlers only write to a pipe (async-signal-safe), whichever
+// thread the signal lands on; a waiting thread then stops the server.
+int serve(const shell::Dispatcher& dispatcher, std::uint16_t port) {
+  int stop_pipe[2];
+  if (::pipe2(stop_pipe, O_CLOEXEC) != 0) {
+    std::fprintf(stderr, "cannot serve: %s\n", std::strerror(errno));
+    return 1;
+  }
+  stop_pipe_writer = stop_pipe[1];
+  struct sigaction action{};
+  action.sa_handler = on_stop_signal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  ::sigaction(SIGINT, &action, nullptr);
+  ::sigaction(SIGTERM, &action, nullptr);
+  std::signal(SIGPIPE, SIG_IGN);
+
+  start_log("serve");
+  benthorix::cli::EngineServer server(dispatcher);
+  const auto bound = server.bind(port);
+  if (!bound) {
+    std::fprintf(stderr, "%s\n", bound.error().c_str());
+    return 1;
+  }
+  std::printf("listening on http://127.0.0.1:%u\n", static_cast<unsigned>(*bound));
+  std::fflush(stdout);
+  shell::log::log_info("benthorix_cli", fmt::format("[serve] listening on 127.0.0.1:{}", *bound));
+
+  std::atomic<bool> has_ended{false};
+  std::thread waiter([&server, &has_ended, reader = stop_pipe[0]] {
+    char signalled = 0;
+    while (::read(reader, &signalled, 1) < 0 && errno == EINTR) {
+    }
+    // A signal that came before the server was listening stops it once it is.
+    while (!has_ended.load()) {
+      if (server.is_running()) {
+        server.stop();
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  });
+  const bool served = server.run();
+  has_ended.store(true);
+  if (!served) on_stop_signal(0);
+  waiter.join();
+  if (!served) {
+    std::fprintf(stderr, "cannot serve on 127.0.0.1:%u\n", static_cast<unsigned>(*bound));
+    return 1;
+  }
+  shell::log::log_info("benthorix_cli", "[serve] stopped");
+  return 0;
+}
+
 int usage_error(std::string_view message) {
   if (!message.empty()) std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
   std::fputs(std::string(kUsage).c_str(), stderr);
@@ -139,7 +220,7 @@ int usage_error(std::string_view message) {
 
 int main(int argc, char** argv) {
   benthorix::computers::bluez::install_bluez();
-  if (argc < 2 || argc > 3) return usage_error("");
+  if (argc < 2 || (argc > 3 && std::string_view(argv[1]) != "serve")) return usage_error("");
   const std::string_view command = argv[1];
   shell::Dispatcher dispatcher;
   shell::register_headless_commands(dispatcher);
@@ -153,6 +234,11 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (command.starts_with('-')) return usage_error(fmt::format("unknown option {}", command));
+  if (command == "serve") {
+    const auto port = serve_port(argc, argv);
+    if (!port) return usage_error("serve takes [--port N] with N from 0 to 65535");
+    return serve(dispatcher, *port);
+  }
 
   start_log(command);
   const std::string path = argc == 3 ? argv[2] : "-";
@@ -168,13 +254,12 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  auto resolver = std::make_shared<PromiseResolver>();
-  auto answer = resolver->future();
-  if (!dispatcher.dispatch_command(shell::Invocation::make(std::string(command), std::move(*arguments), resolver))) {
+  auto answer = benthorix::cli::call_command(dispatcher, std::string(command), std::move(*arguments));
+  if (!answer) {
     std::fprintf(stderr, "%s\n", shell::command_not_found(command).c_str());
     return 1;
   }
-  const auto result = answer.get();
+  const auto result = answer->get();
   if (!result.is_ok) {
     std::fprintf(stderr, "%s\n", result.payload.c_str());
     return 1;
