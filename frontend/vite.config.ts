@@ -1,11 +1,16 @@
 import { resolve } from "node:path";
-import { defineConfig } from "vite";
+import react from "@vitejs/plugin-react";
+import { defineConfig } from "vitest/config";
+
+import { buildSettings } from "./build-settings";
 
 // The desktop build writes its assets where the native build embeds them from.
 const outDir = process.env.BENTHORIX_DIST_DIR ?? resolve(__dirname, "dist");
 
 export default defineConfig({
   base: "/",
+  plugins: [react()],
+  define: buildSettings(),
   server: { port: 1420, strictPort: true },
   build: {
     outDir,
@@ -19,7 +24,10 @@ export default defineConfig({
     },
   },
   test: {
-    environment: "node",
-    include: ["src/**/*.test.ts"],
+    environment: "jsdom",
+    // Every area folder's tests; the browser suites in e2e/ run under node's own runner.
+    include: ["**/*.test.{ts,tsx}"],
+    exclude: ["node_modules/**", "e2e/**", "dist/**"],
+    setupFiles: ["test/setup.ts"],
   },
 });

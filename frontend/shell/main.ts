@@ -1,4 +1,4 @@
-import { invokeNative, isDesktopShell } from "./shell/bridge";
+import { invokeNative, isDesktopShell } from "./bridge";
 
 // Tells the desktop host that the interface is ready, so that it reveals the main window.
 async function reportReady(): Promise<void> {

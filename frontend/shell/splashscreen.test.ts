@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 
-import page from "../../splashscreen.html?raw";
+import page from "../splashscreen.html?raw";
 
 // What the desktop shell evaluates in the splash page before it waits 380 ms and closes it.
 const SHELL_EXIT_SCRIPT = "window.__benthorixExit && window.__benthorixExit()";

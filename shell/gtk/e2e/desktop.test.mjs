@@ -11,29 +11,13 @@ import { fileURLToPath } from "node:url";
 import { after, before, describe, it } from "node:test";
 import { promisify } from "node:util";
 
+import { writeScreenshot } from "../../../frontend/test/screenshots.mjs";
+import { startXvfb, waitFor, WebDriverClient, WindowWatch } from "./desktop_driver.mjs";
+
 const binary = process.env.BENTHORIX_DESKTOP_BIN;
 const cliBinary = process.env.BENTHORIX_CLI_BIN;
 const version = process.env.BENTHORIX_VERSION;
 const planFile = fileURLToPath(new URL("../../../bench/plans/air_45m_25min.json", import.meta.url));
-const outDir = process.env.BENTHORIX_E2E_OUT ?? tmpdir();
-// A private X server for this run: with -displayfd it takes a free display itself, so runs side by
-// side on one machine never race for a display number (as xvfb-run -a does).
-async function startXvfb() {
-  const server = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1280x800x24", "-nolisten", "tcp"], {
-    stdio: ["ignore", "ignore", "ignore", "pipe"],
-  });
-  process.on("exit", () => server.kill());
-  const display = await new Promise((resolve, reject) => {
-    let text = "";
-    server.stdio[3].on("data", (chunk) => {
-      text += chunk;
-      if (text.includes("\n")) resolve(`:${text.trim()}`);
-    });
-    server.once("exit", (code) => reject(new Error(`Xvfb ended with ${code} before it took a display`)));
-    setTimeout(() => reject(new Error("Xvfb took no display within 30 s")), 30000).unref();
-  });
-  return { server, display };
-}
 const xvfb = await startXvfb();
 process.env.DISPLAY = xvfb.display;
 
@@ -71,83 +55,7 @@ function installAddressRecorder() {
   );
 }
 
-// Polls `probe` until it returns a value other than undefined, or fails after `limitMs`.
-async function waitFor(what, probe, limitMs = 20000) {
-  const deadline = Date.now() + limitMs;
-  let last;
-  for (;;) {
-    try {
-      const value = await probe();
-      if (value !== undefined) return value;
-    } catch (error) {
-      last = error;
-    }
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}${last ? `: ${last}` : ""}`);
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
-}
-
-function freePort() {
-  return new Promise((resolve) => {
-    const server = createServer();
-    server.listen(0, "127.0.0.1", () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-  });
-}
-
 const run = promisify(execFile);
-
-// Watches the X display for the application's top-level windows, named by their role (the window
-// label), and records in order when each becomes viewable and when it goes away. A poll that
-// races a window's destruction is skipped.
-class WindowWatch {
-  events = [];
-  viewable = new Set();
-  #roles = new Map();
-  #running = false;
-
-  async #poll() {
-    const { stdout } = await run("xwininfo", ["-root", "-children"]);
-    const now = new Set();
-    for (const [, id] of stdout.matchAll(/^\s+(0x[0-9a-f]+) "Benthorix"/gm)) {
-      if (!this.#roles.has(id)) {
-        const { stdout: role } = await run("xprop", ["-id", id, "WM_WINDOW_ROLE"]);
-        const found = /= "(.*)"/.exec(role);
-        if (!found) continue;
-        this.#roles.set(id, found[1]);
-      }
-      const { stdout: info } = await run("xwininfo", ["-id", id]);
-      if (/Map State: IsViewable/.test(info)) now.add(this.#roles.get(id));
-    }
-    for (const role of now) if (!this.viewable.has(role)) this.events.push(`${role} shown`);
-    for (const role of this.viewable) if (!now.has(role)) this.events.push(`${role} gone`);
-    this.viewable = now;
-  }
-
-  start() {
-    this.#running = true;
-    const loop = async () => {
-      while (this.#running) {
-        await this.#poll().catch(() => {});
-        await new Promise((resolve) => setTimeout(resolve, 40));
-      }
-    };
-    this.done = loop();
-  }
-
-  async stop() {
-    this.#running = false;
-    await this.done;
-  }
-
-  // The X window id of the window with this role, once seen.
-  idOf(role) {
-    for (const [id, found] of this.#roles) if (found === role) return id;
-    return undefined;
-  }
-}
 
 // The processes that run with this run's scratch folders in their environment: the driver, the
 // application and the web view's own processes, which go on writing under the scratch home (its
@@ -203,30 +111,11 @@ function logText() {
 
 describe("desktop application", { timeout: 90000 }, () => {
   let driver;
-  let driverUrl;
-  let session;
   let foreign;
   let foreignOrigin;
   const windows = new WindowWatch();
-
-  async function webdriver(method, path, body) {
-    const response = await fetch(`${driverUrl}${path}`, {
-      method,
-      headers: { "Content-Type": "application/json" },
-      body: body === undefined ? undefined : JSON.stringify(body),
-    });
-    const json = await response.json();
-    if (!response.ok) throw new Error(`${method} ${path}: ${JSON.stringify(json.value)}`);
-    return json.value;
-  }
-
-  // Runs an asynchronous script in the page; the script calls `done(value)`.
-  function inPage(script, args = []) {
-    return webdriver("POST", `/session/${session}/execute/async`, {
-      script: `const done = arguments[arguments.length - 1]; ${script}`,
-      args,
-    });
-  }
+  const webdriver = (method, path, body) => driver.call(method, path, body);
+  const inPage = (script, args) => driver.inPage(script, args);
 
   before(async () => {
     assert.ok(binary, "BENTHORIX_DESKTOP_BIN names the desktop binary");
@@ -250,37 +139,20 @@ describe("desktop application", { timeout: 90000 }, () => {
     await new Promise((resolve) => foreign.listen(0, "127.0.0.1", resolve));
     foreignOrigin = `http://127.0.0.1:${foreign.address().port}`;
 
-    const port = await freePort();
-    driverUrl = `http://127.0.0.1:${port}`;
     installAddressRecorder();
     // Watching starts before the binary does, so that the splash cannot come and go unseen.
     windows.start();
-    driver = spawn("WebKitWebDriver", [`--port=${port}`], {
-      env: appEnv,
-      stdio: ["ignore", "inherit", "inherit"],
-    });
-    await waitFor("WebKitWebDriver", async () => ((await webdriver("GET", "/status")).ready ? true : undefined));
-    const created = await webdriver("POST", "/session", {
-      capabilities: {
-        alwaysMatch: { "webkitgtk:browserOptions": { binary, args: ["--automation"] } },
-      },
-    });
-    session = created.sessionId;
+    driver = await WebDriverClient.start(binary, appEnv);
   });
 
   after(async () => {
     await windows.stop();
-    if (session) await webdriver("DELETE", `/session/${session}`).catch(() => {});
-    if (driver && driver.exitCode === null && driver.signalCode === null) {
-      const exited = new Promise((resolve) => driver.once("exit", resolve));
-      driver.kill();
-      await exited;
-    }
+    await driver?.stop();
     foreign?.close();
   });
 
   it("serves its own page, which reports ready and reveals the main window", async () => {
-    const url = await webdriver("GET", `/session/${session}/url`);
+    const url = await webdriver("GET", `/session/${driver.session}/url`);
     assert.equal(url, "benthorix-app://localhost/index.html");
     await waitFor("the page to report ready", async () =>
       (await inPage("done(document.documentElement.dataset.ready === 'true' || undefined)")) ?? undefined,
@@ -410,7 +282,7 @@ describe("desktop application", { timeout: 90000 }, () => {
     await waitFor("the opener's log line", () =>
       logText().includes(`[opener] opening ${foreignOrigin}/elsewhere.html in the system browser`) ? true : undefined,
     );
-    assert.equal(await webdriver("GET", `/session/${session}/url`), "benthorix-app://localhost/index.html");
+    assert.equal(await webdriver("GET", `/session/${driver.session}/url`), "benthorix-app://localhost/index.html");
   });
 
   it("takes the deep link of a second start, which ends with code 0", async () => {
@@ -446,10 +318,7 @@ describe("desktop application", { timeout: 90000 }, () => {
     assert.ok(version, "BENTHORIX_VERSION names the project version");
     assert.ok(logText().includes(`[app] Benthorix ${version} starting`), "the log names the project version");
     assert.doesNotMatch(logText(), /[0-9a-f]{64}/, "the invoke key is never logged");
-    const png = Buffer.from(await webdriver("GET", `/session/${session}/screenshot`), "base64");
-    assert.equal(png.subarray(1, 4).toString(), "PNG");
-    mkdirSync(outDir, { recursive: true });
-    writeFileSync(join(outDir, "desktop-main.png"), png);
+    writeScreenshot("desktop-main", await driver.screenshot());
   });
 });
 
