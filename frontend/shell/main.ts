@@ -1,4 +1,4 @@
-import { invokeNative, isDesktopShell } from "./bridge";
+import { invokeNative, isDesktopShell } from "./api";
 
 // Tells the desktop host that the interface is ready, so that it reveals the main window.
 async function reportReady(): Promise<void> {

@@ -1,7 +1,7 @@
 import { setupServer } from "msw/node";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 
-import { postEngineCommand } from "../../shell/bridge";
+import { postEngineCommand } from "../../shell/api";
 import { capturedAnswer } from "../engine-answers";
 import { createModel } from "./model.mjs";
 import { fakeServiceHandlers } from "./msw-handlers";

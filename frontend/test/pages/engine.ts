@@ -1,6 +1,6 @@
 // A test page: the interface's own engine bridge, driven by the browser suite through
 // `window.benthorixTest`.
-import { postEngineCommand } from "../../shell/bridge";
+import { type EngineCommand, postEngineCommand } from "../../shell/api";
 
 declare global {
   interface Window {
@@ -12,7 +12,7 @@ declare global {
 
 window.benthorixTest = {
   postEngineCommand: (cmd, args) =>
-    postEngineCommand(cmd, args).then(
+    postEngineCommand(cmd as EngineCommand, args).then(
       (data) => ({ ok: true as const, data }),
       (error: unknown) => ({ ok: false as const, error: error instanceof Error ? error.message : String(error) }),
     ),

@@ -623,6 +623,7 @@ void run(Application& app) {
   };
   add_script(app.bootstrap);
   for (const auto& script : app.plugin_host.page_scripts) add_script(script);
+  if (!app.context->api_base_url.empty()) add_script(bridge::api_base_url_script(app.context->api_base_url));
   g_signal_connect(content, ("script-message-with-reply-received::" + std::string(bridge::kMessageHandler)).c_str(),
                    G_CALLBACK(on_page_call), nullptr);
   webkit_user_content_manager_register_script_message_handler_with_reply(

@@ -40,4 +40,10 @@ std::string os_info_script(const nlohmann::json& os_info) {
       os_info.dump());
 }
 
+std::string api_base_url_script(std::string_view origin) {
+  return fmt::format(
+      "Object.defineProperty(window, \"__BENTHORIX_API_BASE_URL__\", {{ value: {}, writable: false }});\n",
+      nlohmann::json(std::string(origin)).dump());
+}
+
 }  // namespace benthorix::shell::bridge

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <fmt/format.h>
 
+#include "shell/core/log/logger.hpp"
+#include "shell/gtk/config/api_base_url.hpp"
+
 namespace benthorix::shell::config {
 
 namespace {
@@ -58,6 +61,17 @@ ContextSettings runtime_settings(const std::function<const char*(const char*)>& 
   if (const char* endpoint = getenv("BENTHORIX_UPDATE_ENDPOINT"); endpoint != nullptr && *endpoint != '\0') {
     settings.update_endpoint = endpoint;
   }
+#ifdef BENTHORIX_TEST_HOOKS
+  // Test hooks only: where the page's requests (and its bearer token) go, so that desktop tests
+  // reach a fake service. Never taken from the page, its storage or a deep link.
+  if (const char* base = getenv("BENTHORIX_API_BASE_URL"); base != nullptr && *base != '\0') {
+    if (auto origin = read_api_base_url_override(base)) {
+      settings.api_base_url = std::move(*origin);
+    } else {
+      log::log_warn("benthorix_lib", "[app] BENTHORIX_API_BASE_URL ignored: not an http or https origin without a path");
+    }
+  }
+#endif
   return settings;
 }
 
@@ -96,6 +110,7 @@ std::expected<AppContext, std::string> generate_context(const ContextSettings& s
   context.version = BENTHORIX_VERSION;
   context.identifier = settings.identifier;
   context.dev_url = settings.dev_url;
+  context.api_base_url = settings.api_base_url;
   context.windows.push_back(WindowConfig{.label = "main",
                                          .url = "index.html",
                                          .title = context.product_name,

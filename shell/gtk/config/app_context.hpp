@@ -12,13 +12,16 @@
 namespace benthorix::shell::config {
 
 // The settings the context is built from. Build-time CMake cache values; the update endpoint may
-// be overridden at run time (BENTHORIX_UPDATE_ENDPOINT) to point a build at a staging feed.
+// be overridden at run time (BENTHORIX_UPDATE_ENDPOINT) to point a build at a staging feed, and in
+// builds with test hooks the page's service origin (BENTHORIX_API_BASE_URL), e.g. a fake service.
 struct ContextSettings {
   std::string identifier;
   std::string web_app_host;
   std::string update_endpoint;
   std::string update_pubkey;
   std::string dev_url;
+  // Empty unless the run-time override named an accepted origin.
+  std::string api_base_url;
 };
 
 // The values compiled into this build.
@@ -45,6 +48,8 @@ struct AppContext {
   std::string version;
   std::string identifier;
   std::string dev_url;
+  // The service origin handed to the page at start; empty: the page's own rule.
+  std::string api_base_url;
   std::vector<WindowConfig> windows;
   nlohmann::json plugin_settings;  // keyed by plugin name: "deep-link", "updater"
   assets::AssetTable assets{{}};

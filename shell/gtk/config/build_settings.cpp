@@ -10,6 +10,8 @@ ContextSettings build_settings() {
       .update_endpoint = BENTHORIX_UPDATE_ENDPOINT,
       .update_pubkey = BENTHORIX_UPDATE_PUBKEY,
       .dev_url = BENTHORIX_DEV_URL,
+      // Only a run-time override of a test build sets it.
+      .api_base_url = {},
   };
 }
 

@@ -11,6 +11,7 @@ import { fileURLToPath } from "node:url";
 import { after, before, describe, it } from "node:test";
 import { promisify } from "node:util";
 
+import { DESKTOP_ORIGIN, startFakeService } from "../../../frontend/test/fake-service/server.mjs";
 import { writeScreenshot } from "../../../frontend/test/screenshots.mjs";
 import { startXvfb, waitFor, WebDriverClient, WindowWatch } from "./desktop_driver.mjs";
 
@@ -28,8 +29,11 @@ const logFile = join(stateHome, "benthorix", "logs", "Benthorix.log");
 // meets another run's instance nor touches the user's desktop entries.
 const runtimeDir = join(stateHome, "run");
 mkdirSync(runtimeDir, { mode: 0o700 });
+// The fake remote service, whose origin the application hands its page at start (test hooks).
+const service = await startFakeService();
 const appEnv = {
   ...process.env,
+  BENTHORIX_API_BASE_URL: service.origin,
   XDG_STATE_HOME: stateHome,
   XDG_RUNTIME_DIR: runtimeDir,
   XDG_DATA_HOME: join(stateHome, "data"),
@@ -98,6 +102,7 @@ async function removeScratchHome() {
     assert.deepEqual(left, [], "no process of the run outlives its teardown");
   }
   rmSync(stateHome, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+  await service.close();
   if (xvfb.server.exitCode === null && xvfb.server.signalCode === null) {
     const ended = new Promise((resolve) => xvfb.server.once("exit", resolve));
     xvfb.server.kill();
@@ -227,6 +232,16 @@ describe("desktop application", { timeout: 90000 }, () => {
     await waitFor("the page's log record", () =>
       /\[benthorix_lib::webview\]\[WARN\] \[e2e\] from the page/.test(logText()) ? true : undefined,
     );
+  });
+
+  it("hands the page the service origin of its start, which answers the page under the desktop CORS rule", async () => {
+    const answer = await inPage(`const base = window.__BENTHORIX_API_BASE_URL__;
+      fetch(base + "/api/health").then(
+        (response) => response.json().then((body) => done({ base, status: response.status, body })),
+        (error) => done({ base, error: String(error) }))`);
+    assert.deepEqual(answer, { base: service.origin, status: 200, body: { data: { status: "ok" } } });
+    const [request] = service.requestsTo("/api/health");
+    assert.equal(request.headers.origin, DESKTOP_ORIGIN);
   });
 
   it("answers a command through the bridge with its JSON", async () => {
