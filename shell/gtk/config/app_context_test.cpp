@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 namespace benthorix::shell::config {
 namespace {
 
@@ -34,6 +36,10 @@ TEST_F(AppContextTest, HoldsIdentityMainWindowAndPluginSettingsFromTheBuildSetti
   const auto& mobile = context->plugin_settings["deep-link"]["mobile"][0];
   EXPECT_EQ(mobile["host"], settings.web_app_host);
   EXPECT_EQ(mobile["pathPrefix"].size(), 9u);
+  // The interface's deep-link parser accepts the same roots, from its own file.
+  std::ifstream roots(std::string(BENTHORIX_SOURCE_DIR) + "/frontend/shell/deep-link-roots.json");
+  ASSERT_TRUE(roots.good());
+  EXPECT_EQ(mobile["pathPrefix"], nlohmann::json::parse(roots));
   EXPECT_EQ(context->plugin_settings["updater"]["endpoints"], nlohmann::json::array({settings.update_endpoint}));
   EXPECT_EQ(context->plugin_settings["updater"]["pubkey"], settings.update_pubkey);
   EXPECT_TRUE(context->assets.serve("/").has_value());
