@@ -27,7 +27,9 @@ namespace benthorix::computers::bluez::testing {
 
 class TestBus {
  public:
-  TestBus() {
+  enum class Bluez { Template, None };
+  // With Bluez::None the bus is left for a fake of the test's own to own org.bluez.
+  explicit TestBus(Bluez bluez = Bluez::Template) {
     char folder[] = "/tmp/benthorix-bus-XXXXXX";
     if (::mkdtemp(folder) == nullptr) throw std::runtime_error("cannot make the bus folder");
     dir_ = folder;
@@ -50,6 +52,7 @@ class TestBus {
                                           G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
         nullptr, nullptr, &error);
     if (connection_ == nullptr) throw std::runtime_error(std::string("cannot reach the test bus: ") + error->message);
+    if (bluez == Bluez::None) return;
     mock_ = spawn({BENTHORIX_PYTHON3, "-m", "dbusmock", "--template", "bluez5"},
                   {"DBUS_SYSTEM_BUS_ADDRESS=" + address_, "PYTHONDONTWRITEBYTECODE=1"}, dir_ / "mock.log");
     for (int waited = 0; waited < 1000 && !has_bluez(); ++waited) {
