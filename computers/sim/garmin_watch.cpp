@@ -72,6 +72,218 @@ std::vector<HostWrite> SimGarminWatch::writes() const {
   return writes_;
 }
 
+std::vector<std::uint32_t> SimGarminWatch::acknowledgements() const {
+  const std::lock_guard lock(mutex_);
+  return acknowledgements_;
+}
+
+bool SimGarminWatch::saw_wrong_acknowledgement() const {
+  const std::lock_guard lock(mutex_);
+  return saw_wrong_acknowledgement_;
+}
+
+namespace {
+
+// The watch's own protobuf writing and reading.
+void pb_varint(Buffer& out, std::uint64_t value) {
+  do {
+    std::uint8_t byte = value & 0x7F;
+    value >>= 7;
+    if (value != 0) byte |= 0x80;
+    out.push_back(byte);
+  } while (value != 0);
+}
+void pb_number(Buffer& out, std::uint32_t field, std::uint64_t value) {
+  pb_varint(out, std::uint64_t{field} << 3);
+  pb_varint(out, value);
+}
+void pb_fixed64(Buffer& out, std::uint32_t field, std::uint64_t value) {
+  pb_varint(out, (std::uint64_t{field} << 3) | 1);
+  for (int i = 0; i < 8; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+void pb_bytes(Buffer& out, std::uint32_t field, const Buffer& bytes) {
+  pb_varint(out, (std::uint64_t{field} << 3) | 2);
+  pb_varint(out, bytes.size());
+  out.insert(out.end(), bytes.begin(), bytes.end());
+}
+
+struct PbField {
+  std::uint64_t field = 0;
+  std::uint64_t value = 0;
+  Buffer bytes;
+};
+// The fields of a message the watch understands: varints and length-prefixed values only.
+std::vector<PbField> pb_fields(const Buffer& message) {
+  std::vector<PbField> fields;
+  std::size_t at = 0;
+  const auto varint = [&](std::uint64_t& value) {
+    value = 0;
+    for (int shift = 0; at < message.size() && shift < 64; shift += 7) {
+      const std::uint8_t byte = message[at++];
+      value |= std::uint64_t{byte & 0x7Fu} << shift;
+      if (!(byte & 0x80)) return true;
+    }
+    return false;
+  };
+  while (at < message.size()) {
+    std::uint64_t key = 0;
+    if (!varint(key)) break;
+    PbField f{key >> 3, 0, {}};
+    if ((key & 7) == 0) {
+      if (!varint(f.value)) break;
+    } else if ((key & 7) == 2) {
+      std::uint64_t length = 0;
+      if (!varint(length) || length > message.size() - at) break;
+      f.bytes.assign(message.begin() + static_cast<std::ptrdiff_t>(at), message.begin() + static_cast<std::ptrdiff_t>(at + length));
+      at += length;
+    } else {
+      break;
+    }
+    fields.push_back(std::move(f));
+  }
+  return fields;
+}
+const PbField* pb_find(const std::vector<PbField>& fields, std::uint64_t number) {
+  for (const auto& f : fields) {
+    if (f.field == number) return &f;
+  }
+  return nullptr;
+}
+
+Buffer entry_message(const SimFileSyncEntry& entry) {
+  Buffer id, type, out;
+  pb_fixed64(id, 1, entry.key_a);
+  pb_number(id, 2, entry.key_b);
+  if (!entry.type_name.empty()) pb_bytes(type, 2, Buffer(entry.type_name.begin(), entry.type_name.end()));
+  pb_number(type, 3, entry.type_code);
+  pb_bytes(out, 1, id);
+  pb_bytes(out, 2, type);
+  pb_number(out, 3, entry.size);
+  pb_number(out, 4, 7);
+  pb_number(out, 5, entry.field_5);
+  return out;
+}
+
+void put_le(Buffer& out, std::uint64_t value, int width) {
+  for (int i = 0; i < width; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+}  // namespace
+
+void SimGarminWatch::answer_message(PeripheralLink& link, std::uint16_t id, const Buffer& payload) {
+  const auto delay = std::chrono::milliseconds(20);
+  if (id == 5043 && payload.size() >= 14) {  // a protobuf request
+    const std::uint16_t request_id = static_cast<std::uint16_t>(payload[0] | (payload[1] << 8));
+    const auto top = pb_fields(Buffer(payload.begin() + 14, payload.end()));
+    const PbField* service = pb_find(top, 43);
+    if (!service) return;
+    const auto inner = pb_fields(service->bytes);
+    if (const PbField* listing = pb_find(inner, 9); listing && script_.listing) {
+      const auto request = pb_fields(listing->bytes);
+      const PbField* offset = pb_find(request, 2);
+      answer_listing(link, request_id, offset ? offset->value : 0);
+    }
+  } else if (id == 5002 && payload.size() >= 2) {  // a legacy download request
+    const std::uint16_t index = static_cast<std::uint16_t>(payload[0] | (payload[1] << 8));
+    const auto& legacy = script_.legacy;
+    const auto file = legacy.files.find(index);
+    transfer_file_ = file == legacy.files.end() ? Buffer{} : file->second;
+    transfer_sent_ = 0;
+    transfer_chunk_ = 0;
+    transfer_crc_ = 0;
+    sent_empty_chunk_ = false;
+    Buffer response = {0x8A, 0x13, legacy.status, legacy.download_status};
+    put_le(response, legacy.announced_size.value_or(static_cast<std::uint32_t>(transfer_file_.size())), 4);
+    send_gfdi(link, {cobs(message(5000, response))}, delay);
+    is_transferring_ = legacy.status == 0 && legacy.download_status == 0;
+    if (!is_transferring_) return;
+    for (const auto& m : legacy.before_chunks) send_gfdi(link, {cobs(message(m.id, m.payload))}, m.delay);
+    const std::uint32_t announced = legacy.announced_size.value_or(static_cast<std::uint32_t>(transfer_file_.size()));
+    if (announced == 0) {
+      is_transferring_ = false;
+      return;
+    }
+    send_next_chunk(link);
+  } else if (id == 5000 && payload.size() >= 8 && payload[0] == 0x8C && payload[1] == 0x13 && is_transferring_) {
+    const std::uint32_t count = payload[4] | (payload[5] << 8) | (payload[6] << 16) | (static_cast<std::uint32_t>(payload[7]) << 24);
+    acknowledgements_.push_back(count);
+    if (count != transfer_sent_) saw_wrong_acknowledgement_ = true;
+    send_next_chunk(link);
+  }
+}
+
+void SimGarminWatch::answer_listing(PeripheralLink& link, std::uint16_t request_id, std::uint64_t offset) {
+  const SimListing& listing = *script_.listing;
+  const std::size_t count = listing.entries.size();
+  const std::size_t page_size = std::max<std::size_t>(1, listing.page_size);
+  std::size_t first = static_cast<std::size_t>(offset / 100) * page_size;
+  if (first >= count && listing.repeats_last_page && count > 0) first = (count - 1) / page_size * page_size;
+  Buffer page;
+  for (std::size_t i = first; i < std::min(count, first + page_size); ++i) pb_bytes(page, 4, entry_message(listing.entries[i]));
+  pb_number(page, 3, first + page_size < count ? 1 : 0);
+  Buffer inner, reply;
+  pb_bytes(inner, 10, page);
+  pb_bytes(reply, 43, inner);
+  if (listing.reply_size > reply.size() + 2) {
+    std::size_t pad = listing.reply_size - reply.size() - 2;
+    Buffer padded;
+    for (;;) {
+      padded.clear();
+      pb_bytes(padded, 1, Buffer(pad, 0x55));
+      if (padded.size() + reply.size() <= listing.reply_size || pad == 0) break;
+      --pad;
+    }
+    padded.insert(padded.end(), reply.begin(), reply.end());
+    reply = std::move(padded);
+  }
+  auto chunks = listing.chunks;
+  if (chunks.empty()) chunks = {{0, static_cast<std::uint32_t>(reply.size())}};
+  for (const auto& [at, length] : chunks) {
+    const std::size_t from = std::min<std::size_t>(at, reply.size());
+    const std::size_t to = std::min<std::size_t>(from + length, reply.size());
+    Buffer tunnel;
+    put_le(tunnel, request_id, 2);
+    put_le(tunnel, at, 4);
+    put_le(tunnel, reply.size(), 4);
+    put_le(tunnel, to - from, 4);
+    tunnel.insert(tunnel.end(), reply.begin() + static_cast<std::ptrdiff_t>(from), reply.begin() + static_cast<std::ptrdiff_t>(to));
+    send_gfdi(link, {cobs(message(5044, tunnel))}, std::chrono::milliseconds(20));
+  }
+}
+
+// The next chunk of the legacy transfer, or its empty end when the announced size is larger.
+void SimGarminWatch::send_next_chunk(PeripheralLink& link) {
+  const auto& legacy = script_.legacy;
+  const std::uint32_t announced = legacy.announced_size.value_or(static_cast<std::uint32_t>(transfer_file_.size()));
+  if (transfer_sent_ >= announced || sent_empty_chunk_) {
+    is_transferring_ = false;
+    return;
+  }
+  const auto& sizes = legacy.chunk_sizes;
+  const std::size_t size = sizes.empty() ? 400 : sizes[std::min(transfer_chunk_, sizes.size() - 1)];
+  const std::size_t end = std::min(transfer_file_.size(), transfer_sent_ + size);
+  const Buffer data(transfer_file_.begin() + static_cast<std::ptrdiff_t>(transfer_sent_),
+                    transfer_file_.begin() + static_cast<std::ptrdiff_t>(end));
+  std::uint16_t crc = transfer_crc_;
+  for (const std::uint8_t byte : data) {
+    crc ^= byte;
+    for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? static_cast<std::uint16_t>((crc >> 1) ^ 0xA001) : crc >> 1;
+  }
+  std::uint16_t sent_crc = crc;
+  if (legacy.bad_crc_chunk == transfer_chunk_) sent_crc ^= 0x1234;
+  std::uint32_t offset = static_cast<std::uint32_t>(transfer_sent_);
+  if (legacy.shifted_chunk && legacy.shifted_chunk->first == transfer_chunk_) offset += legacy.shifted_chunk->second;
+  Buffer payload = {0};
+  put_le(payload, sent_crc, 2);
+  put_le(payload, offset, 4);
+  payload.insert(payload.end(), data.begin(), data.end());
+  transfer_crc_ = crc;
+  transfer_sent_ = end;
+  ++transfer_chunk_;
+  sent_empty_chunk_ = data.empty();
+  send_gfdi(link, {cobs(message(5004, payload))}, std::chrono::milliseconds(20));
+}
+
 ble::BleResult<> SimGarminWatch::on_write(const std::string&, const std::string&, const ble::Bytes& value,
                                          PeripheralLink& link) {
   HostWrite write{value, std::nullopt, {}};
@@ -89,6 +301,7 @@ ble::BleResult<> SimGarminWatch::on_write(const std::string&, const std::string&
   {
     const std::lock_guard lock(mutex_);
     writes_.push_back(write);
+    if (write.id) answer_message(link, *write.id, write.payload);
   }
   const std::string notify(kGarminWatchNotify);
   if (value.size() >= 13 && value[0] == 0 && value[1] == 5) {  // close all

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <map>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -24,6 +25,38 @@ struct WatchMessage {
   std::chrono::milliseconds delay{100};  // after the notification before it
 };
 
+// A file the watch's FileSync service lists.
+struct SimFileSyncEntry {
+  std::uint64_t key_a = 0;
+  std::uint64_t key_b = 0;
+  std::string type_name;
+  std::uint32_t type_code = 0;
+  std::uint32_t size = 0;
+  std::uint32_t field_5 = 0;
+};
+
+// The FileSync listing service: pages of `page_size` entries, the page asked for by offset / 100.
+struct SimListing {
+  std::vector<SimFileSyncEntry> entries;
+  std::size_t page_size = 100;
+  bool repeats_last_page = false;  // a page past the end repeats the last full one
+  // Each reply cut into chunks (offset, length), sent in this order; empty: one chunk.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> chunks;
+  std::size_t reply_size = 0;  // each reply padded to this size with an unknown field, when larger
+};
+
+// The legacy transfer service: files by index, sent in chunks, the next after each acknowledgement.
+struct SimLegacyTransfer {
+  std::map<std::uint16_t, std::vector<std::uint8_t>> files;
+  std::uint8_t status = 0;           // of the `Response` to a `DownloadRequest`
+  std::uint8_t download_status = 0;  // likewise
+  std::optional<std::uint32_t> announced_size;  // instead of the file's; an empty chunk ends a shorter file
+  std::vector<std::size_t> chunk_sizes = {400};  // in turn, the last repeated
+  std::optional<std::size_t> bad_crc_chunk;       // this chunk's CRC is wrong
+  std::optional<std::pair<std::size_t, std::uint32_t>> shifted_chunk;  // this chunk's offset moved by this much
+  std::vector<WatchMessage> before_chunks;  // sent after the `Response`, before the first chunk
+};
+
 // What the watch does, and how it misbehaves.
 struct GarminWatchScript {
   bool sends_close_all_response = false;
@@ -42,6 +75,8 @@ struct GarminWatchScript {
   bool bad_crc_on_first = false;
   bool wrong_length_on_first = false;
   bool broken_cobs_on_first = false;
+  std::optional<SimListing> listing;  // nothing: listing requests go unanswered
+  SimLegacyTransfer legacy;
 };
 
 // A packet the host wrote, decoded by the watch's own COBS and CRC.
@@ -64,6 +99,9 @@ class SimGarminWatch final : public Gatt {
                             PeripheralLink& link) override;
 
   std::vector<HostWrite> writes() const;
+  // The byte counts of the chunk acknowledgements, in order, and whether one was not the count sent.
+  std::vector<std::uint32_t> acknowledgements() const;
+  bool saw_wrong_acknowledgement() const;
 
   // The watch's own framing, for tests that build packets by hand.
   static std::uint16_t crc16_arc(const std::vector<std::uint8_t>& bytes);
@@ -74,10 +112,23 @@ class SimGarminWatch final : public Gatt {
   void send_script(PeripheralLink& link);
   void send_gfdi(PeripheralLink& link, std::vector<std::vector<std::uint8_t>> frames, std::chrono::milliseconds delay);
 
+  void answer_message(PeripheralLink& link, std::uint16_t id, const std::vector<std::uint8_t>& payload);
+  void answer_listing(PeripheralLink& link, std::uint16_t request_id, std::uint64_t offset);
+  void send_next_chunk(PeripheralLink& link);
+
   GarminWatchScript script_;
   mutable std::mutex mutex_;
   std::vector<HostWrite> writes_;
   bool is_first_message_ = true;
+  // The legacy transfer under way.
+  std::vector<std::uint8_t> transfer_file_;
+  std::size_t transfer_sent_ = 0;
+  std::size_t transfer_chunk_ = 0;
+  std::uint16_t transfer_crc_ = 0;
+  bool is_transferring_ = false;
+  bool sent_empty_chunk_ = false;
+  std::vector<std::uint32_t> acknowledgements_;
+  bool saw_wrong_acknowledgement_ = false;
 };
 
 }  // namespace benthorix::computers::sim

@@ -10,6 +10,7 @@
 
 #include "computers/ble/ble_central.hpp"
 #include "computers/ble/unbounded_queue.hpp"
+#include "computers/garmin/protocol/filesync.hpp"
 #include "computers/garmin/protocol/gfdi_rx.hpp"
 #include "shell/core/clock/clock.hpp"
 
@@ -23,14 +24,6 @@ struct WatchLink {
   ble::QueueReceiver<Bytes> notifications;
   std::uint16_t next_request_id = 1;
   bool device_information_answered = false;
-};
-
-// A parsed protobuf-tunnel payload.
-struct TunnelChunk {
-  std::uint16_t request_id = 0;
-  std::uint32_t data_offset = 0;
-  std::uint32_t total_length = 0;
-  Bytes chunk;
 };
 
 template <class T = void>
