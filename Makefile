@@ -3,7 +3,7 @@
 PRESET ?= $(if $(CI),ci,dev)
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build fuzz-build run test bench bench-build fuzz clean
+.PHONY: deps build fuzz-build run test asan-test bench bench-build fuzz clean
 
 deps:
 	@scripts/install-deps.sh
@@ -31,6 +31,13 @@ fuzz-build: deps
 test: build fuzz-build
 	@ctest --preset $(PRESET)
 	@ctest --preset fuzz
+
+# The engine's and the shell's test executables under AddressSanitizer + UBSan, any report fatal:
+# only those executables are built.
+asan-test: deps
+	@cmake --preset asan >/dev/null
+	@cmake --build --preset asan -j $(JOBS)
+	@ctest --preset asan
 
 bench: bench-build
 	@build/bench/bench/benthorix_bench

@@ -7,8 +7,7 @@
 #include <optional>
 #include <utility>
 
-#include <asio/awaitable.hpp>
-
+#include "shell/core/runtime/asio.hpp"
 #include "shell/core/runtime/suspension.hpp"
 
 namespace benthorix::computers::ble {

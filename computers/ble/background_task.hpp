@@ -3,16 +3,8 @@
 #include <memory>
 #include <utility>
 
-#include <asio/any_io_executor.hpp>
-#include <asio/awaitable.hpp>
-#include <asio/bind_cancellation_slot.hpp>
-#include <asio/cancellation_signal.hpp>
-#include <asio/co_spawn.hpp>
-#include <asio/detached.hpp>
-#include <asio/post.hpp>
-#include <asio/strand.hpp>
-
 #include "computers/ble/unbounded_queue.hpp"
+#include "shell/core/runtime/asio.hpp"
 
 namespace benthorix::computers::ble {
 

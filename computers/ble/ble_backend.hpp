@@ -5,10 +5,9 @@
 #include <memory>
 #include <string>
 
-#include <asio/any_io_executor.hpp>
-
 #include "computers/ble/ble_plugin.hpp"
 #include "shell/core/clock/clock.hpp"
+#include "shell/core/runtime/asio.hpp"
 
 namespace benthorix::computers::ble {
 

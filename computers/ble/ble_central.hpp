@@ -9,10 +9,9 @@
 #include <variant>
 #include <vector>
 
-#include <asio/awaitable.hpp>
-
 #include "computers/ble/bytes.hpp"
 #include "computers/ble/channel.hpp"
+#include "shell/core/runtime/asio.hpp"
 
 // The Bluetooth LE central that the device protocols see: exactly what they use of it. One
 // implementation speaks to BlueZ, one to a world of simulated peripherals.

@@ -8,9 +8,8 @@
 #include <optional>
 #include <utility>
 
-#include <asio/awaitable.hpp>
-
 #include "engine/core/invariant.hpp"
+#include "shell/core/runtime/asio.hpp"
 #include "shell/core/runtime/suspension.hpp"
 
 // A bounded channel between tasks: a full channel suspends the sender; dropping the last sender

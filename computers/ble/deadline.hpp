@@ -8,18 +8,9 @@
 #include <type_traits>
 #include <utility>
 
-#include <asio/any_io_executor.hpp>
-#include <asio/awaitable.hpp>
-#include <asio/bind_cancellation_slot.hpp>
-#include <asio/cancellation_signal.hpp>
-#include <asio/co_spawn.hpp>
-#include <asio/detached.hpp>
-#include <asio/post.hpp>
-#include <asio/strand.hpp>
-#include <asio/this_coro.hpp>
-
 #include "computers/ble/unbounded_queue.hpp"
 #include "shell/core/clock/clock.hpp"
+#include "shell/core/runtime/asio.hpp"
 #include "shell/core/runtime/suspension.hpp"
 
 // Time limits for device work, on the one clock: a deadline fixed at an instant, waits that give up

@@ -7,11 +7,8 @@
 #include <string>
 #include <utility>
 
-#include <asio/awaitable.hpp>
-#include <asio/co_spawn.hpp>
-#include <asio/io_context.hpp>
-
 #include "shell/core/clock/virtual_clock.hpp"
+#include "shell/core/runtime/asio.hpp"
 #include "shell/core/runtime/blocking_jobs.hpp"
 #include "shell/core/runtime/thread_jobs.hpp"
 

@@ -5,9 +5,8 @@
 #include <string>
 #include <vector>
 
-#include <asio/awaitable.hpp>
-
 #include "shell/core/dispatch/dispatcher.hpp"
+#include "shell/core/runtime/asio.hpp"
 
 namespace benthorix::computers::garmin {
 

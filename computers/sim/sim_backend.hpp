@@ -2,11 +2,10 @@
 
 #include <memory>
 
-#include <asio/any_io_executor.hpp>
-
 #include "computers/ble/ble_plugin.hpp"
 #include "computers/sim/sim_world.hpp"
 #include "shell/core/clock/clock.hpp"
+#include "shell/core/runtime/asio.hpp"
 
 namespace benthorix::computers::sim {
 

@@ -7,12 +7,11 @@
 #include <optional>
 #include <string>
 
-#include <asio/any_io_executor.hpp>
-
 #include "computers/ble/background_task.hpp"
 #include "computers/ble/ble_central.hpp"
 #include "computers/sim/sim_world.hpp"
 #include "shell/core/clock/clock.hpp"
+#include "shell/core/runtime/asio.hpp"
 
 namespace benthorix::computers::sim {
 

@@ -8,10 +8,9 @@
 #include <optional>
 #include <string>
 
-#include <asio/any_io_executor.hpp>
-
 #include "computers/ble/ble_central.hpp"
 #include "shell/core/clock/clock.hpp"
+#include "shell/core/runtime/asio.hpp"
 
 // The Bluetooth LE central over BlueZ's D-Bus API (org.bluez on the system bus). Its header keeps
 // GLib out, so that the executables that install it need no GLib include path.

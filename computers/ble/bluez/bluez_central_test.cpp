@@ -5,12 +5,11 @@
 #include <future>
 #include <string_view>
 
-#include <asio/co_spawn.hpp>
-
 #include "computers/ble/bluez/bluez_backend.hpp"
 #include "computers/ble/bluez/test_bus.hpp"
 #include "computers/ble/central_contract.hpp"
 #include "computers/ble/test_runtime.hpp"
+#include "shell/core/runtime/asio.hpp"
 #include "shell/core/runtime/runtime.hpp"
 
 namespace benthorix::computers::bluez {

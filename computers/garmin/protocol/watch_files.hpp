@@ -5,10 +5,9 @@
 #include <optional>
 #include <vector>
 
-#include <asio/awaitable.hpp>
-
 #include "computers/garmin/protocol/filesync.hpp"
 #include "computers/garmin/protocol/watch_link.hpp"
+#include "shell/core/runtime/asio.hpp"
 
 // The watch's files over a ready link: the protobuf tunnel, the FileSync listing with its legacy
 // fallback, and the legacy transfer.

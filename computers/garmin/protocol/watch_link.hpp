@@ -6,13 +6,12 @@
 #include <memory>
 #include <string>
 
-#include <asio/awaitable.hpp>
-
 #include "computers/ble/ble_central.hpp"
 #include "computers/ble/unbounded_queue.hpp"
 #include "computers/garmin/protocol/filesync.hpp"
 #include "computers/garmin/protocol/gfdi_rx.hpp"
 #include "shell/core/clock/clock.hpp"
+#include "shell/core/runtime/asio.hpp"
 
 namespace benthorix::computers::garmin::protocol {
 

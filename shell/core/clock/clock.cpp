@@ -2,9 +2,7 @@
 
 #include <memory>
 
-#include <asio/steady_timer.hpp>
-#include <asio/this_coro.hpp>
-
+#include "shell/core/runtime/asio.hpp"
 #include "shell/core/runtime/suspension.hpp"
 
 namespace benthorix::shell {

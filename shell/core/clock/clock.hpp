@@ -3,7 +3,7 @@
 #include <chrono>
 #include <memory>
 
-#include <asio/awaitable.hpp>
+#include "shell/core/runtime/asio.hpp"
 
 namespace benthorix::shell {
 

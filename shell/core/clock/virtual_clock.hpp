@@ -9,9 +9,8 @@
 #include <mutex>
 #include <utility>
 
-#include <asio/io_context.hpp>
-
 #include "shell/core/clock/clock.hpp"
+#include "shell/core/runtime/asio.hpp"
 #include "shell/core/runtime/suspension.hpp"
 
 namespace benthorix::shell::testing {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <array>
-#include <asio/awaitable.hpp>
 #include <functional>
 #include <optional>
 #include <source_location>
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "shell/core/dispatch/invocation.hpp"
+#include "shell/core/runtime/asio.hpp"
 
 namespace benthorix::shell {
 

@@ -1,12 +1,5 @@
 #pragma once
 
-#include <asio/any_io_executor.hpp>
-#include <asio/async_result.hpp>
-#include <asio/awaitable.hpp>
-#include <asio/co_spawn.hpp>
-#include <asio/post.hpp>
-#include <asio/thread_pool.hpp>
-#include <asio/use_awaitable.hpp>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -18,6 +11,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "shell/core/runtime/asio.hpp"
 #include "shell/core/runtime/blocking_jobs.hpp"
 
 namespace benthorix::shell {

@@ -7,14 +7,7 @@
 #include <optional>
 #include <utility>
 
-#include <asio/any_io_executor.hpp>
-#include <asio/associated_cancellation_slot.hpp>
-#include <asio/associated_executor.hpp>
-#include <asio/async_result.hpp>
-#include <asio/awaitable.hpp>
-#include <asio/cancellation_type.hpp>
-#include <asio/post.hpp>
-#include <asio/use_awaitable.hpp>
+#include "shell/core/runtime/asio.hpp"
 
 namespace benthorix::shell {
 

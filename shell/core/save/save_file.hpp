@@ -1,12 +1,12 @@
 #pragma once
 
-#include <asio/awaitable.hpp>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "shell/core/dispatch/dispatcher.hpp"
+#include "shell/core/runtime/asio.hpp"
 
 namespace benthorix::shell {
 

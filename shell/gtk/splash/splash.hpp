@@ -1,6 +1,5 @@
 #pragma once
 
-#include <asio/awaitable.hpp>
 #include <atomic>
 #include <chrono>
 #include <expected>
@@ -12,6 +11,7 @@
 #include "shell/core/clock/clock.hpp"
 #include "shell/core/command/app_handle.hpp"
 #include "shell/core/dispatch/dispatcher.hpp"
+#include "shell/core/runtime/asio.hpp"
 #include "shell/gtk/command/managed_state.hpp"
 
 // The splash window: up from the setup hook until the interface is ready (or 12 s have passed),

@@ -1,10 +1,8 @@
+#include "shell/core/runtime/asio.hpp"
 #include "shell/gtk/splash/splash.hpp"
 
 #include <gtest/gtest.h>
 
-#include <asio/co_spawn.hpp>
-#include <asio/detached.hpp>
-#include <asio/io_context.hpp>
 #include <map>
 #include <optional>
 #include <vector>
