@@ -1,3 +1,6 @@
+import "../common-ui/tokens.css";
+
+import { themeStore } from "../common-ui/theme";
 import { invokeNative, isDesktopShell } from "./api";
 
 // Tells the desktop host that the interface is ready, so that it reveals the main window.
@@ -12,4 +15,6 @@ async function reportReady(): Promise<void> {
   }
 }
 
+// The theme store takes over from the entry page's inline script.
+themeStore();
 void reportReady();
