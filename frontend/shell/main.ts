@@ -1,4 +1,5 @@
 import "../common-ui/tokens.css";
+import "../common-ui/ui.css";
 
 import { themeStore } from "../common-ui/theme";
 import { invokeNative, isDesktopShell } from "./api";
