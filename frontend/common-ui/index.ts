@@ -29,3 +29,4 @@ export * from "./stat-grid";
 export * from "./tabs";
 export * from "./text-field";
 export * from "./theme";
+export * from "./rich-text";
