@@ -6,6 +6,9 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
 mapfile -t listed < <(grep -vE '^\s*(#|$)' "$here/packages.txt")
+# A set, not a pipe into grep -q: with pipefail, grep leaving early fails the writer now and then.
+declare -A is_listed
+for package in "${listed[@]}"; do is_listed[$package]=1; done
 # What build-essential brings: the compiler's own headers and the C library's.
 base_packages=" libstdc++-12-dev libc6-dev linux-libc-dev libgcc-12-dev "
 # -dev packages that the build links by flag alone: the fuzz build's sanitizer and libFuzzer runtimes.
@@ -40,7 +43,7 @@ for path in "${paths[@]}"; do
   package=${owner_of[$path]:-}
   if [[ -z "$package" ]]; then echo "FAIL $path belongs to no installed package"; fail=1; continue; fi
   used[$package]=1
-  if [[ "$base_packages" != *" $package "* ]] && ! printf '%s\n' "${listed[@]}" | grep -qxF "$package"; then
+  if [[ "$base_packages" != *" $package "* && -z "${is_listed[$package]:-}" ]]; then
     echo "FAIL $path comes from $package, which packages.txt does not list"; fail=1
   fi
 done
