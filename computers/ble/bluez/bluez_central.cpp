@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -227,8 +228,9 @@ class BluezCentralImpl final : public BluezCentral, public std::enable_shared_fr
           },
           boxed);
     });
+    // Bounded, so a reply lost on a loaded machine fails the waiting test instead of hanging it.
     std::unique_lock lock(done->mutex);
-    done->cv.wait(lock, [&] { return done->is_done; });
+    done->cv.wait_for(lock, std::chrono::seconds(30), [&] { return done->is_done; });
   }
 
   asio::awaitable<BleResult<>> discover(std::optional<ble::Sender<ble::DeviceList>> sender, std::uint64_t duration_ms,
