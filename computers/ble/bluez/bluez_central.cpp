@@ -391,7 +391,10 @@ std::expected<void, std::string> BluezCentralImpl::start() {
   g_main_context_push_thread_default(context_);
   struct PopContext {
     GMainContext* context;
-    ~PopContext() { g_main_context_pop_thread_default(context); }
+    void pop() { g_main_context_pop_thread_default(std::exchange(context, nullptr)); }
+    ~PopContext() {
+      if (context != nullptr) pop();
+    }
   } pop{context_};
 
   GError* raw = nullptr;
@@ -473,6 +476,8 @@ std::expected<void, std::string> BluezCentralImpl::start() {
     return std::unexpected(options_.adapter ? fmt::format("no Bluetooth adapter named {}", *options_.adapter)
                                             : std::string("no Bluetooth adapter"));
   }
+  // Released before the thread takes the context over: a context is owned by one thread at a time.
+  pop.pop();
   thread_ = std::thread([context = context_, loop = loop_] {
     g_main_context_push_thread_default(context);
     g_main_loop_run(loop);

@@ -45,20 +45,35 @@ class TestBus {
     for (int waited = 0; waited < 500 && !std::filesystem::exists(dir_ / "bus"); ++waited) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    GError* error = nullptr;
-    connection_ = g_dbus_connection_new_for_address_sync(
-        address_.c_str(),
-        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, &error);
-    if (connection_ == nullptr) throw std::runtime_error(std::string("cannot reach the test bus: ") + error->message);
+    // The socket appears before the daemon listens on it: connecting is tried for a while.
+    std::string failure;
+    for (int tried = 0; tried < 500 && connection_ == nullptr; ++tried) {
+      GError* error = nullptr;
+      connection_ = g_dbus_connection_new_for_address_sync(
+          address_.c_str(),
+          static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                            G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+          nullptr, nullptr, &error);
+      if (connection_ != nullptr) break;
+      failure = error->message;
+      g_error_free(error);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (connection_ == nullptr) {
+      stop(daemon_);
+      throw std::runtime_error("cannot reach the test bus: " + failure);
+    }
     if (bluez == Bluez::None) return;
     mock_ = spawn({BENTHORIX_PYTHON3, "-m", "dbusmock", "--template", "bluez5"},
                   {"DBUS_SYSTEM_BUS_ADDRESS=" + address_, "PYTHONDONTWRITEBYTECODE=1"}, dir_ / "mock.log");
     for (int waited = 0; waited < 1000 && !has_bluez(); ++waited) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    if (!has_bluez()) throw std::runtime_error("the BlueZ template did not start");
+    if (!has_bluez()) {
+      stop(mock_);
+      stop(daemon_);
+      throw std::runtime_error("the BlueZ template did not start");
+    }
     // Lets a test run Python in the mock, for what its own methods do not cover.
     call("/", "org.freedesktop.DBus.Mock", "AddMethod",
          g_variant_new("(sssss)", "org.bluez.Mock", "Run", "s", "", "exec(args[0])"));
