@@ -116,13 +116,15 @@ if [[ $(id -u) != 0 ]]; then  # root reads any file
 fi
 # Usage errors alone exit 2.
 usage="Usage: benthorix-cli [--help | --version]
-       benthorix-cli COMMAND [ARGS_FILE]
+       benthorix-cli [--ble=bluez|simulated] COMMAND [ARGS_FILE]
        benthorix-cli serve [--port N]
 Try 'benthorix-cli --help' for more."
 expect "no command" 2 "" "$usage" "$cli"
 expect "too many arguments" 2 "" "$usage" "$cli" plan_dive a.json b.json
 expect "unknown option" 2 "" "unknown option --verbose
 $usage" "$cli" --verbose
+expect "unknown backend" 2 "" "unknown Bluetooth LE backend loopback (--ble=bluez or --ble=simulated)
+$usage" "$cli" --ble=loopback connection_status
 # The help lists the commands this build registers, with their kinds, and where plan_dive's
 # arguments are described.
 help=$("$cli" --help); rc=$?
@@ -294,6 +296,16 @@ by_data=$(jq -n --arg data "$(base64 -w0 "$fit")" '{dataBase64: $data}' | "$cli"
 if [[ $rc != 0 || "$by_data" != "$golden" ]]; then echo "FAIL import_garmin_fit_data: rc=$rc out=[${by_data:0:300}]"; fail=1; fi
 expect "import of a missing file" 1 "" "Could not read $scratch/none.fit: No such file or directory (os error 2)" \
   bash -c "echo '{\"path\": \"$scratch/none.fit\"}' | '$cli' import_garmin_fit"
+# The device commands without a window: the simulated demonstration computer, and without --ble the
+# system's adapter, which a bus that does not exist leaves unavailable.
+demo='{"address": "02:B7:4E:00:00:01"}'
+expect "simulated connect" 0 "null" "" bash -c "echo '$demo' | '$cli' --ble=simulated connect_device"
+expect "status of a new process" 0 "false" "" bash -c "echo '$demo' | '$cli' --ble=simulated connection_status"
+expect "no adapter" 1 "" "Bluetooth is unavailable on this device" \
+  bash -c "echo '$demo' | DBUS_SYSTEM_BUS_ADDRESS=unix:path=$scratch/no-bus BENTHORIX_BLE_BACKEND= '$cli' connect_device"
+expect "address not text" 1 "" \
+  "invalid args \`address\` for command \`connect_device\`: invalid type: integer \`5\`, expected a string" \
+  bash -c "echo '{\"address\": 5}' | '$cli' --ble=simulated connect_device"
 expect "version" 0 "benthorix-cli $version" "" "$cli" --version
 # Each run that runs a command logs the version, in the CLI's own log file.
 if ! grep -qE "^\[[0-9-]+\]\[[0-9:]+\]\[benthorix_cli\]\[INFO\] \[cli\] benthorix-cli $version running plan_dive$" \

@@ -21,15 +21,19 @@
 #include <iostream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
 
 #include "cli/call/command_call.hpp"
 #include "cli/serve/engine_server.hpp"
-#include "engine/input/json_text.hpp"
 #include "computers/ble/bluez/bluez_backend.hpp"
+#include "computers/commands/device_commands.hpp"
 #include "computers/garmin/fit_import.hpp"
+#include "engine/input/json_text.hpp"
+#include "shell/core/command/app_handle_cell.hpp"
+#include "shell/core/command/headless_app.hpp"
 #include "shell/core/dispatch/command_table.hpp"
 #include "shell/core/dispatch/dispatcher.hpp"
 #include "shell/core/log/logger.hpp"
@@ -42,7 +46,7 @@ constexpr std::string_view kVersion = BENTHORIX_VERSION;
 
 constexpr std::string_view kUsage =
     "Usage: benthorix-cli [--help | --version]\n"
-    "       benthorix-cli COMMAND [ARGS_FILE]\n"
+    "       benthorix-cli [--ble=bluez|simulated] COMMAND [ARGS_FILE]\n"
     "       benthorix-cli serve [--port N]\n";
 
 // The help: usage, options, then the commands this build registers, from the dispatcher's table.
@@ -65,6 +69,10 @@ std::string help_text(const shell::Dispatcher& dispatcher) {
       "Options:\n"
       "  --help     show this help and exit\n"
       "  --version  show the version and exit\n"
+      "  --ble=bluez|simulated\n"
+      "             the Bluetooth LE backend of the dive-computer commands: the system's adapter\n"
+      "             (bluez, the default) or the simulated demonstration computer \"Perdix 2\" at\n"
+      "             02:B7:4E:00:00:01; without the option BENTHORIX_BLE_BACKEND chooses\n"
       "\n"
       "Commands (sync: answered at once; async: run as a task):\n";
   for (const auto& command : dispatcher.registered()) {
@@ -77,7 +85,8 @@ std::string help_text(const shell::Dispatcher& dispatcher) {
       "\n"
       "Examples:\n"
       "  echo '{\"hidden\": true}' | benthorix-cli set_status_bar_hidden\n"
-      "  benthorix-cli plan_dive bench/plans/air_45m_25min.json\n";
+      "  benthorix-cli plan_dive bench/plans/air_45m_25min.json\n"
+      "  echo '{\"address\": \"02:B7:4E:00:00:01\"}' | benthorix-cli --ble=simulated connect_device\n";
   return text;
 }
 
@@ -220,28 +229,42 @@ int usage_error(std::string_view message) {
 
 int main(int argc, char** argv) {
   benthorix::computers::bluez::install_bluez();
-  if (argc < 2 || (argc > 3 && std::string_view(argv[1]) != "serve")) return usage_error("");
-  const std::string_view command = argv[1];
+  int first = 1;
+  std::optional<std::string_view> backend;
+  if (argc > 1 && std::string_view(argv[1]).starts_with("--ble=")) {
+    backend = std::string_view(argv[1]).substr(6);
+    if (*backend != "bluez" && *backend != "simulated") {
+      return usage_error(fmt::format("unknown Bluetooth LE backend {} (--ble=bluez or --ble=simulated)", *backend));
+    }
+    first = 2;
+  }
+  if (argc - first < 1 || (argc - first > 2 && (backend || std::string_view(argv[1]) != "serve"))) return usage_error("");
+  const std::string_view command = argv[first];
   shell::Dispatcher dispatcher;
   shell::register_headless_commands(dispatcher);
   benthorix::computers::garmin::register_fit_import_commands(dispatcher);
-  if (command == "--help" || command == "-h") {
+  benthorix::computers::commands::register_device_commands(dispatcher);
+  if (!backend && (command == "--help" || command == "-h")) {
     std::fputs(help_text(dispatcher).c_str(), stdout);
     return 0;
   }
-  if (command == "--version") {
+  if (!backend && command == "--version") {
     std::printf("benthorix-cli %s\n", kVersion.data());
     return 0;
   }
   if (command.starts_with('-')) return usage_error(fmt::format("unknown option {}", command));
-  if (command == "serve") {
+  if (command == "serve" && !backend) {
     const auto port = serve_port(argc, argv);
     if (!port) return usage_error("serve takes [--port N] with N from 0 to 65535");
     return serve(dispatcher, *port);
   }
+  // The backend is chosen where the plug-in is created, from the environment.
+  if (backend) ::setenv("BENTHORIX_BLE_BACKEND", std::string(*backend).c_str(), 1);
+  // No window: the device commands register their plug-in with a handle of their own.
+  shell::command::app_handle_cell().fill(std::make_shared<shell::command::HeadlessApp>());
 
   start_log(command);
-  const std::string path = argc == 3 ? argv[2] : "-";
+  const std::string path = argc - first == 2 ? argv[first + 1] : "-";
   auto text = read_arguments(path);
   if (!text) {
     std::fprintf(stderr, "cannot read %s: %s\n", path == "-" ? "standard input" : path.c_str(), text.error().c_str());

@@ -7,6 +7,7 @@
 
 #include "engine/core/invariant.hpp"
 #include "shell/core/command/app_handle.hpp"
+#include "shell/core/command/app_handle_cell.hpp"
 
 namespace benthorix::shell::command {
 
@@ -33,29 +34,5 @@ class ManagedState {
   mutable std::mutex mutex_;
   std::map<std::type_index, std::shared_ptr<void>> values_;
 };
-
-// A process-wide cell written once: the application handle that the setup hook stores.
-class AppHandleCell {
- public:
-  // Stores `handle` when the cell is empty; otherwise keeps the first and discards this one.
-  bool fill(std::shared_ptr<AppHandle> handle) {
-    const std::lock_guard lock(mutex_);
-    if (handle_) return false;
-    handle_ = std::move(handle);
-    return true;
-  }
-  // The stored handle, or nullptr before the setup hook has run.
-  std::shared_ptr<AppHandle> get() const {
-    const std::lock_guard lock(mutex_);
-    return handle_;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::shared_ptr<AppHandle> handle_;
-};
-
-// APP_HANDLE of the running application.
-AppHandleCell& app_handle_cell();
 
 }  // namespace benthorix::shell::command

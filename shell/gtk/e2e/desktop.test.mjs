@@ -267,6 +267,17 @@ describe("desktop application", { timeout: 90000 }, () => {
     assert.ok(answer.value.steps.some((step) => step.stepType === "Stop"), "a 45 m air dive has stops");
   });
 
+  it("answers connection_status through the bridge without creating the Bluetooth plug-in", async () => {
+    const answer = await inPage(
+      "window.__BENTHORIX_IPC__.invoke('connection_status', { address: '02:B7:4E:00:00:01' }).then((value) => done({ ok: true, value }), (error) => done({ ok: false, error: String(error) }))",
+    );
+    assert.deepEqual(answer, { ok: true, value: false });
+    const missing = await inPage(
+      "window.__BENTHORIX_IPC__.invoke('connect_device', {}).then(() => done('accepted'), (error) => done(String(error)))",
+    );
+    assert.equal(missing, "invalid args `address` for command `connect_device`: command connect_device missing required key address");
+  });
+
   it("refuses an unknown command, a wrong key and a call from another origin", async () => {
     const unknown = await inPage(
       "window.__BENTHORIX_IPC__.invoke('Close_splashscreen').then(() => done('accepted'), (error) => done(String(error)))",

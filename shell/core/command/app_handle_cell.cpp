@@ -1,4 +1,4 @@
-#include "shell/gtk/command/managed_state.hpp"
+#include "shell/core/command/app_handle_cell.hpp"
 
 namespace benthorix::shell::command {
 

@@ -1,0 +1,42 @@
+#include "computers/commands/device_commands.hpp"
+
+#include "computers/commands/ble_link.hpp"
+#include "engine/input/value_readers.hpp"
+#include "shell/core/dispatch/command_args.hpp"
+
+namespace benthorix::computers::commands {
+
+using shell::CommandAnswer;
+using shell::Invocation;
+
+asio::awaitable<CommandAnswer> run_connect_device(BleContext& context, const Invocation& call) {
+  auto address = shell::read_arg(call, "address", engine::input::read_string);
+  if (!address) co_return CommandAnswer::failure(std::move(address.error()));
+  auto running = connect_device(context, std::move(*address));
+  co_return co_await std::move(running);
+}
+
+asio::awaitable<CommandAnswer> run_connection_status(BleContext& context, const Invocation& call) {
+  auto address = shell::read_arg(call, "address", engine::input::read_string);
+  if (!address) co_return CommandAnswer::failure(std::move(address.error()));
+  auto running = connection_status(context, std::move(*address));
+  co_return co_await std::move(running);
+}
+
+namespace {
+
+asio::awaitable<CommandAnswer> connect_device_command(const Invocation& call) {
+  return run_connect_device(process_ble_context(), call);
+}
+asio::awaitable<CommandAnswer> connection_status_command(const Invocation& call) {
+  return run_connection_status(process_ble_context(), call);
+}
+
+}  // namespace
+
+void register_device_commands(shell::Dispatcher& dispatcher) {
+  dispatcher.add_async("connect_device", connect_device_command);
+  dispatcher.add_async("connection_status", connection_status_command);
+}
+
+}  // namespace benthorix::computers::commands
