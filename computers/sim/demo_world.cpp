@@ -2,14 +2,14 @@
 
 #include <string>
 
+#include "computers/sim/shearwater_computer.hpp"
+
 namespace benthorix::computers::sim {
 
 std::shared_ptr<SimWorld> make_demo_world() {
   auto world = std::make_shared<SimWorld>();
-  world->add(Peripheral{.address = std::string(kDemoComputerAddress),
-                        .name = "Perdix 2",
-                        .rssi_by_cycle = {-58},
-                        .services = {"FE25C237-0ECE-443C-B0AA-E02033E7029D"}});
+  world->add(shearwater_peripheral(std::string(kDemoComputerAddress), "Perdix 2",
+                                   std::make_shared<ShearwaterComputer>()));
   return world;
 }
 

@@ -11,7 +11,7 @@ namespace benthorix::computers::sim {
 inline constexpr std::string_view kDemoComputerAddress = "02:B7:4E:00:00:01";
 
 // The world of the `simulated` backend, for the desktop build and benthorix-cli: a dive computer
-// at kDemoComputerAddress that advertises the Shearwater service.
+// at kDemoComputerAddress: a simulated Shearwater computer named "Perdix 2".
 std::shared_ptr<SimWorld> make_demo_world();
 
 }  // namespace benthorix::computers::sim

@@ -62,6 +62,17 @@ void install_logger(std::shared_ptr<Logger> logger) {
   installed() = std::move(logger);
 }
 
+bool Logger::is_enabled(LogLevel level) const { return passes(level, minimum_); }
+
+bool log_enabled(LogLevel level) {
+  std::shared_ptr<Logger> logger;
+  {
+    const std::lock_guard lock(installed_mutex());
+    logger = installed();
+  }
+  return logger ? logger->is_enabled(level) : passes(level, LogLevel::Info);
+}
+
 void write_log(LogLevel level, std::string_view target, std::string_view message) {
   std::shared_ptr<Logger> logger;
   {

@@ -35,6 +35,8 @@ class Logger {
          Clock clock = [] { return std::chrono::system_clock::now(); });
 
   void write(LogLevel level, std::string_view target, std::string_view message);
+  // Whether a record of `level` is written.
+  bool is_enabled(LogLevel level) const;
 
  private:
   LogLevel minimum_;
@@ -47,6 +49,10 @@ class Logger {
 
 // The process-wide logger that the log plugin installs; until then records go to standard output.
 void install_logger(std::shared_ptr<Logger> logger);
+
+// Whether the process-wide logger writes records of `level`, so that costly texts are built only
+// for lines that are written.
+bool log_enabled(LogLevel level);
 
 // Logs one record through the process-wide logger.
 void write_log(LogLevel level, std::string_view target, std::string_view message);
