@@ -301,6 +301,11 @@ expect "import of a missing file" 1 "" "Could not read $scratch/none.fit: No suc
 demo='{"address": "02:B7:4E:00:00:01"}'
 expect "simulated connect" 0 "null" "" bash -c "echo '$demo' | '$cli' --ble=simulated connect_device"
 expect "status of a new process" 0 "false" "" bash -c "echo '$demo' | '$cli' --ble=simulated connection_status"
+out=$(echo "$demo" | "$cli" --ble=simulated get_manifest); rc=$?
+check=$(jq -r 'length == 3 and (map(.dive_number) == [1, 2, 3]) and (.[0].record_address_start | length) == 4 and
+  (.[0] | keys_unsorted) == ["id","dive_number","start_time","end_time","duration","max_depth","avg_depth",
+  "record_address_start","record_address_end","depth_units","computer_mode","manifest_version"]' <<<"$out" 2>&1)
+if [[ $rc != 0 || "$check" != "true" ]]; then echo "FAIL simulated manifest: rc=$rc check=[$check] out=[$out]"; fail=1; fi
 expect "no adapter" 1 "" "Bluetooth is unavailable on this device" \
   bash -c "echo '$demo' | DBUS_SYSTEM_BUS_ADDRESS=unix:path=$scratch/no-bus BENTHORIX_BLE_BACKEND= '$cli' connect_device"
 expect "address not text" 1 "" \

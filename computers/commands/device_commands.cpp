@@ -1,6 +1,7 @@
 #include "computers/commands/device_commands.hpp"
 
 #include "computers/commands/ble_link.hpp"
+#include "computers/shearwater/shearwater_commands.hpp"
 #include "engine/input/value_readers.hpp"
 #include "shell/core/dispatch/command_args.hpp"
 
@@ -23,6 +24,13 @@ asio::awaitable<CommandAnswer> run_connection_status(BleContext& context, const 
   co_return co_await std::move(running);
 }
 
+asio::awaitable<CommandAnswer> run_get_manifest(BleContext& context, const Invocation& call) {
+  auto address = shell::read_arg(call, "address", engine::input::read_string);
+  if (!address) co_return CommandAnswer::failure(std::move(address.error()));
+  auto running = shearwater::get_manifest(context, std::move(*address));
+  co_return co_await std::move(running);
+}
+
 namespace {
 
 asio::awaitable<CommandAnswer> connect_device_command(const Invocation& call) {
@@ -32,11 +40,16 @@ asio::awaitable<CommandAnswer> connection_status_command(const Invocation& call)
   return run_connection_status(process_ble_context(), call);
 }
 
+asio::awaitable<CommandAnswer> get_manifest_command(const Invocation& call) {
+  return run_get_manifest(process_ble_context(), call);
+}
+
 }  // namespace
 
 void register_device_commands(shell::Dispatcher& dispatcher) {
   dispatcher.add_async("connect_device", connect_device_command);
   dispatcher.add_async("connection_status", connection_status_command);
+  dispatcher.add_async("get_manifest", get_manifest_command);
 }
 
 }  // namespace benthorix::computers::commands

@@ -14,5 +14,6 @@ void register_device_commands(shell::Dispatcher& dispatcher);
 // The commands' bodies on a given context, arguments read from `call` (tests use their own context).
 asio::awaitable<shell::CommandAnswer> run_connect_device(BleContext& context, const shell::Invocation& call);
 asio::awaitable<shell::CommandAnswer> run_connection_status(BleContext& context, const shell::Invocation& call);
+asio::awaitable<shell::CommandAnswer> run_get_manifest(BleContext& context, const shell::Invocation& call);
 
 }  // namespace benthorix::computers::commands

@@ -5,11 +5,51 @@
 #include "computers/sim/shearwater_computer.hpp"
 
 namespace benthorix::computers::sim {
+namespace {
+
+// One manifest entry of the demonstration computer: dive `number`, its depths in tenths of a metre,
+// its start time and length in seconds, and bytes 1-3 of its record addresses.
+ble::Bytes manifest_entry(std::uint8_t number, std::uint16_t max_depth_x10, std::uint16_t avg_depth_x10,
+                          std::uint32_t start_time, std::uint32_t duration_s, std::uint8_t mode,
+                          std::array<std::uint8_t, 3> start, std::array<std::uint8_t, 3> end) {
+  ble::Bytes entry(32, 0x00);
+  const auto put = [&entry](std::size_t at, std::size_t width, std::uint32_t value) {
+    for (std::size_t i = 0; i < width; ++i) entry[at + width - 1 - i] = static_cast<std::uint8_t>(value >> (8 * i));
+  };
+  entry[0] = 0xA5;
+  entry[1] = 0xC4;
+  put(2, 2, number);
+  put(4, 4, start_time);
+  put(8, 4, start_time + duration_s);
+  put(12, 4, duration_s);
+  put(16, 2, max_depth_x10);
+  put(18, 2, avg_depth_x10);
+  for (std::size_t i = 0; i < 3; ++i) {
+    entry[21 + i] = start[i];
+    entry[25 + i] = end[i];
+  }
+  entry[28] = 0;  // metres
+  entry[30] = mode;
+  entry[31] = 1;
+  return entry;
+}
+
+}  // namespace
+
+ShearwaterContents demo_computer_contents() {
+  ShearwaterContents contents;
+  ble::Bytes block = manifest_entry(1, 301, 182, 1704103200, 2940, 1, kDemoDiveAddresses[0], {0x01, 0x10, 0x00});
+  const ble::Bytes trimix = manifest_entry(2, 452, 268, 1704189600, 4980, 1, kDemoDiveAddresses[1], {0x01, 0x30, 0x00});
+  const ble::Bytes rebreather = manifest_entry(3, 402, 251, 1704276000, 5400, 0, kDemoDiveAddresses[2], {0x01, 0x50, 0x00});
+  block.insert(block.end(), trimix.begin(), trimix.end());
+  contents.manifest_blocks = {block, rebreather};
+  return contents;
+}
 
 std::shared_ptr<SimWorld> make_demo_world() {
   auto world = std::make_shared<SimWorld>();
   world->add(shearwater_peripheral(std::string(kDemoComputerAddress), "Perdix 2",
-                                   std::make_shared<ShearwaterComputer>()));
+                                   std::make_shared<ShearwaterComputer>(demo_computer_contents())));
   return world;
 }
 
