@@ -306,6 +306,16 @@ check=$(jq -r 'length == 3 and (map(.dive_number) == [1, 2, 3]) and (.[0].record
   (.[0] | keys_unsorted) == ["id","dive_number","start_time","end_time","duration","max_depth","avg_depth",
   "record_address_start","record_address_end","depth_units","computer_mode","manifest_version"]' <<<"$out" 2>&1)
 if [[ $rc != 0 || "$check" != "true" ]]; then echo "FAIL simulated manifest: rc=$rc check=[$check] out=[$out]"; fail=1; fi
+# A new user's road: the manifest, then the first dive by the address it gives.
+first_address=$(jq -c '.[0].record_address_start' <<<"$out")
+dive=$(jq -nc --argjson a "$first_address" '{address: "02:B7:4E:00:00:01", recordAddress: $a}' |
+  "$cli" --ble=simulated download_dive); rc=$?
+check=$(jq -r '(keys_unsorted == ["closing","events","opening","samples"]) and .opening.dive_number == 1 and
+  (.samples | length) == 50 and .closing.max_depth_x10 == 300' <<<"$dive" 2>&1)
+if [[ $rc != 0 || "$check" != "true" ]]; then echo "FAIL simulated download: rc=$rc check=[$check] out=[${dive:0:300}]"; fail=1; fi
+expect "record address beyond a byte" 1 "" \
+  "invalid args \`recordAddress\` for command \`download_dive\`: invalid value: integer \`256\`, expected u8" \
+  bash -c "echo '{\"address\": \"02:B7:4E:00:00:01\", \"recordAddress\": [0,1,42,256]}' | '$cli' --ble=simulated download_dive"
 expect "no adapter" 1 "" "Bluetooth is unavailable on this device" \
   bash -c "echo '$demo' | DBUS_SYSTEM_BUS_ADDRESS=unix:path=$scratch/no-bus BENTHORIX_BLE_BACKEND= '$cli' connect_device"
 expect "address not text" 1 "" \

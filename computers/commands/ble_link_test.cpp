@@ -292,7 +292,7 @@ TEST(DeviceCommands, AMissingOrNonTextAddressIsAnArgumentErrorBeforeAnyLogLineOr
 TEST(DeviceCommands, TheDispatcherRegistersTheLinkCommandsAsAsync) {
   shell::Dispatcher dispatcher;
   register_device_commands(dispatcher);
-  for (const char* name : {"connect_device", "connection_status", "get_manifest"}) EXPECT_TRUE(dispatcher.has(name)) << name;
+  for (const char* name : {"connect_device", "connection_status", "get_manifest", "download_dive"}) EXPECT_TRUE(dispatcher.has(name)) << name;
 }
 
 }  // namespace

@@ -31,6 +31,15 @@ asio::awaitable<CommandAnswer> run_get_manifest(BleContext& context, const Invoc
   co_return co_await std::move(running);
 }
 
+asio::awaitable<CommandAnswer> run_download_dive(BleContext& context, const Invocation& call) {
+  auto address = shell::read_arg(call, "address", engine::input::read_string);
+  if (!address) co_return CommandAnswer::failure(std::move(address.error()));
+  auto record_address = shell::read_arg(call, "recordAddress", engine::input::read_list<engine::input::read_u8>);
+  if (!record_address) co_return CommandAnswer::failure(std::move(record_address.error()));
+  auto running = shearwater::download_dive(context, std::move(*address), std::move(*record_address));
+  co_return co_await std::move(running);
+}
+
 namespace {
 
 asio::awaitable<CommandAnswer> connect_device_command(const Invocation& call) {
@@ -44,12 +53,17 @@ asio::awaitable<CommandAnswer> get_manifest_command(const Invocation& call) {
   return run_get_manifest(process_ble_context(), call);
 }
 
+asio::awaitable<CommandAnswer> download_dive_command(const Invocation& call) {
+  return run_download_dive(process_ble_context(), call);
+}
+
 }  // namespace
 
 void register_device_commands(shell::Dispatcher& dispatcher) {
   dispatcher.add_async("connect_device", connect_device_command);
   dispatcher.add_async("connection_status", connection_status_command);
   dispatcher.add_async("get_manifest", get_manifest_command);
+  dispatcher.add_async("download_dive", download_dive_command);
 }
 
 }  // namespace benthorix::computers::commands

@@ -15,5 +15,6 @@ void register_device_commands(shell::Dispatcher& dispatcher);
 asio::awaitable<shell::CommandAnswer> run_connect_device(BleContext& context, const shell::Invocation& call);
 asio::awaitable<shell::CommandAnswer> run_connection_status(BleContext& context, const shell::Invocation& call);
 asio::awaitable<shell::CommandAnswer> run_get_manifest(BleContext& context, const shell::Invocation& call);
+asio::awaitable<shell::CommandAnswer> run_download_dive(BleContext& context, const shell::Invocation& call);
 
 }  // namespace benthorix::computers::commands

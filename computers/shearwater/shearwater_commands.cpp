@@ -6,7 +6,10 @@
 #include "computers/commands/ble_link.hpp"
 #include "computers/shearwater/err_text.hpp"
 #include "computers/shearwater/manifest_entry.hpp"
+#include "computers/shearwater/dive_log.hpp"
+#include "computers/shearwater/protocol/dive_transfer.hpp"
 #include "computers/shearwater/protocol/manifest_transfer.hpp"
+#include "engine/core/json_writer.hpp"
 #include "shell/core/log/logger.hpp"
 
 namespace benthorix::computers::shearwater {
@@ -16,6 +19,7 @@ using namespace std::chrono_literals;
 using shell::CommandAnswer;
 
 constexpr auto kManifestLimit = 40s;
+constexpr auto kDiveLimit = 120s;
 
 void log_line(std::string_view message) { shell::log::log_info(commands::kCommandsTarget, message); }
 
@@ -28,6 +32,19 @@ asio::awaitable<SessionResult<std::vector<ManifestEntry>>> read_manifest(command
   entries.reserve(raw->size());
   for (const RawManifestEntry& entry : *raw) entries.push_back(parse_manifest_entry(entry));
   co_return entries;
+}
+
+// The transfer and the assembly, both under the 120 s limit.
+asio::awaitable<SessionResult<nlohmann::json>> read_dive(commands::BleContext& context, const ShearwaterSession& session,
+                                                        std::array<std::uint8_t, 4> record_address) {
+  auto fetching = fetch_dive_log(context, session, record_address);
+  auto fetched = co_await std::move(fetching);
+  if (!fetched) co_return std::unexpected(std::move(fetched.error()));
+  if (fetched->stopped_at_last_block) {
+    shell::log::log_warn(commands::kCommandsTarget,
+                         "[ble] download_dive - stopped after block 255 without a final record; the log may be incomplete");
+  }
+  co_return assemble_dive_log(fetched->records);
 }
 
 }  // namespace
@@ -56,6 +73,33 @@ asio::awaitable<CommandAnswer> get_manifest(commands::BleContext& context, std::
                        err_text(entries ? std::nullopt : std::optional(entries.error()))));
   if (!entries) co_return CommandAnswer::failure(std::move(entries.error()));
   co_return CommandAnswer::ok(write_manifest(*entries));
+}
+
+asio::awaitable<CommandAnswer> download_dive(commands::BleContext& context, std::string address,
+                                             std::vector<std::uint8_t> record_address) {
+  log_line(fmt::format("[ble] download_dive - acquiring lock for {}", address));
+  auto locking = context.device_lock.get().lock();
+  auto lock = co_await std::move(locking);
+  auto linking = commands::ensure_shearwater_connected(context, address);
+  if (auto linked = co_await std::move(linking); !linked) co_return CommandAnswer::failure(std::move(linked.error()));
+  log_line("[ble] download_dive - connected, opening session");
+  if (record_address.size() != 4) co_return CommandAnswer::failure("Address must be exactly 4 bytes");
+  const std::array<std::uint8_t, 4> address_bytes = {record_address[0], record_address[1], record_address[2],
+                                                     record_address[3]};
+  auto opening = open_shearwater_session(context);
+  auto session = co_await std::move(opening);
+  if (!session) co_return CommandAnswer::failure(std::move(session.error()));
+
+  auto reading = read_dive(context, *session, address_bytes);
+  auto bounded = ble::with_deadline(*context.clock, ble::Deadline::after(*context.clock, kDiveLimit), std::move(reading));
+  auto outcome = co_await std::move(bounded);
+  SessionResult<nlohmann::json> log =
+      outcome ? std::move(*outcome) : std::unexpected(std::string("Dive download timed out after 120 s"));
+  auto closing = close_shearwater_session(context);
+  (void)co_await std::move(closing);
+  log_line(fmt::format("[ble] download_dive - done (err={})", err_text(log ? std::nullopt : std::optional(log.error()))));
+  if (!log) co_return CommandAnswer::failure(std::move(log.error()));
+  co_return CommandAnswer::ok(engine::core::write_json(*log));
 }
 
 }  // namespace benthorix::computers::shearwater

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include <asio/awaitable.hpp>
 
@@ -13,5 +15,10 @@ namespace benthorix::computers::shearwater {
 
 // get_manifest: the JSON array of the computer's stored dives, within 40 s of the session opening.
 asio::awaitable<shell::CommandAnswer> get_manifest(commands::BleContext& context, std::string address);
+
+// download_dive: the DiveLog of the dive at `record_address` (exactly 4 bytes, checked after the
+// connect), within 120 s of the session opening.
+asio::awaitable<shell::CommandAnswer> download_dive(commands::BleContext& context, std::string address,
+                                                    std::vector<std::uint8_t> record_address);
 
 }  // namespace benthorix::computers::shearwater

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "computers/sim/demo_dives.hpp"
 #include "computers/sim/shearwater_computer.hpp"
 
 namespace benthorix::computers::sim {
@@ -38,11 +39,17 @@ ble::Bytes manifest_entry(std::uint8_t number, std::uint16_t max_depth_x10, std:
 
 ShearwaterContents demo_computer_contents() {
   ShearwaterContents contents;
-  ble::Bytes block = manifest_entry(1, 301, 182, 1704103200, 2940, 1, kDemoDiveAddresses[0], {0x01, 0x10, 0x00});
-  const ble::Bytes trimix = manifest_entry(2, 452, 268, 1704189600, 4980, 1, kDemoDiveAddresses[1], {0x01, 0x30, 0x00});
-  const ble::Bytes rebreather = manifest_entry(3, 402, 251, 1704276000, 5400, 0, kDemoDiveAddresses[2], {0x01, 0x50, 0x00});
-  block.insert(block.end(), trimix.begin(), trimix.end());
-  contents.manifest_blocks = {block, rebreather};
+  ble::Bytes block;
+  for (int number = 1; number <= 3; ++number) {
+    const DemoDiveSummary dive = demo_dive_summary(number);
+    const auto& start = kDemoDiveAddresses[static_cast<std::size_t>(number - 1)];
+    const std::array<std::uint8_t, 3> end = {start[0], static_cast<std::uint8_t>(start[1] + 0x10), start[2]};
+    const ble::Bytes entry = manifest_entry(static_cast<std::uint8_t>(number), dive.max_depth_x10, dive.avg_depth_x10,
+                                            dive.start_time, dive.duration_s, dive.is_closed_circuit ? 0 : 1, start, end);
+    block.insert(block.end(), entry.begin(), entry.end());
+    contents.dives[start] = demo_dive_records(number);
+  }
+  contents.manifest_blocks = {block};
   return contents;
 }
 

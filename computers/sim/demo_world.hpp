@@ -20,7 +20,7 @@ inline constexpr std::array<std::array<std::uint8_t, 3>, 3> kDemoDiveAddresses =
     {0x01, 0x40, 0x00},
 }};
 
-// What the demonstration computer stores: a manifest of three dives.
+// What the demonstration computer stores: three dives and their manifest.
 ShearwaterContents demo_computer_contents();
 
 // The world of the `simulated` backend, for the desktop build and benthorix-cli: a dive computer

@@ -25,6 +25,30 @@ ReadResult<std::uint32_t> read_u32(const nlohmann::json& value) {
   return invalid_type(value, "u32");
 }
 
+ReadResult<std::uint8_t> read_u8(const nlohmann::json& value) {
+  if (value.is_number_unsigned()) {
+    const auto n = value.get<std::uint64_t>();
+    if (n > 255) return invalid_value(value, "u8");
+    return static_cast<std::uint8_t>(n);
+  }
+  if (value.is_number_integer()) {
+    const auto n = value.get<std::int64_t>();
+    if (n < 0 || n > 255) return invalid_value(value, "u8");
+    return static_cast<std::uint8_t>(n);
+  }
+  return invalid_type(value, "u8");
+}
+
+ReadResult<std::uint64_t> read_u64(const nlohmann::json& value) {
+  if (value.is_number_unsigned()) return value.get<std::uint64_t>();
+  if (value.is_number_integer()) {
+    const auto n = value.get<std::int64_t>();
+    if (n < 0) return invalid_value(value, "u64");
+    return static_cast<std::uint64_t>(n);
+  }
+  return invalid_type(value, "u64");
+}
+
 ReadResult<std::uint64_t> read_usize(const nlohmann::json& value) {
   if (value.is_number_unsigned()) return value.get<std::uint64_t>();
   if (value.is_number_integer()) {

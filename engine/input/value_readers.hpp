@@ -22,6 +22,12 @@ ReadResult<double> read_f64(const nlohmann::json& value);
 // else (2.0, 1e3 included) an invalid type; both expect "u32".
 ReadResult<std::uint32_t> read_u32(const nlohmann::json& value);
 
+// A JSON integer in [0, 255] (a byte); else as read_u32, expecting "u8".
+ReadResult<std::uint8_t> read_u8(const nlohmann::json& value);
+
+// A JSON integer in [0, 18446744073709551615]; else as read_u32, expecting "u64".
+ReadResult<std::uint64_t> read_u64(const nlohmann::json& value);
+
 // A non-negative JSON integer (a position in a list). A negative integer is an invalid value,
 // anything else an invalid type; both expect "usize".
 ReadResult<std::uint64_t> read_usize(const nlohmann::json& value);

@@ -103,6 +103,31 @@ TEST(ReadU32, OnlyIntegersInRange) {
   for (const auto& c : cases) EXPECT_EQ(read_message<read_u32>(c.json), c.message) << c.json;
 }
 
+TEST(ReadU8AndU64, ByteValuesAndUnsigned64BitIntegers) {
+  EXPECT_EQ(read_ok<read_u8>("0"), 0u);
+  EXPECT_EQ(read_ok<read_u8>("255"), 255u);
+  EXPECT_EQ(read_ok<read_u64>("0"), 0u);
+  EXPECT_EQ(read_ok<read_u64>("18446744073709551615"), 18446744073709551615u);
+  struct Case {
+    const char* json;
+    const char* u8_message;
+    const char* u64_message;
+  };
+  const Case cases[] = {
+      {"256", "invalid value: integer `256`, expected u8", nullptr},
+      {"-1", "invalid value: integer `-1`, expected u8", "invalid value: integer `-1`, expected u64"},
+      {"2.5", "invalid type: floating point `2.5`, expected u8", "invalid type: floating point `2.5`, expected u64"},
+      {R"("7")", "invalid type: string \"7\", expected u8", "invalid type: string \"7\", expected u64"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(read_message<read_u8>(c.json), c.u8_message) << c.json;
+    if (c.u64_message != nullptr) {
+      EXPECT_EQ(read_message<read_u64>(c.json), c.u64_message) << c.json;
+    }
+  }
+  EXPECT_EQ(read_message<read_list<read_u8>>("[0,1,42,256]"), "invalid value: integer `256`, expected u8");
+}
+
 TEST(ReadUsizeAndOptionalCount, NonNegativeIntegers) {
   EXPECT_EQ(read_ok<read_usize>("18446744073709551615"), 18446744073709551615u);
   EXPECT_EQ(read_ok<deserialize_optional_count>("null"), std::nullopt);
