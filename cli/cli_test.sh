@@ -316,6 +316,12 @@ if [[ $rc != 0 || "$check" != "true" ]]; then echo "FAIL simulated download: rc=
 expect "record address beyond a byte" 1 "" \
   "invalid args \`recordAddress\` for command \`download_dive\`: invalid value: integer \`256\`, expected u8" \
   bash -c "echo '{\"address\": \"02:B7:4E:00:00:01\", \"recordAddress\": [0,1,42,256]}' | '$cli' --ble=simulated download_dive"
+expect "simulated scan" 0 \
+  '[{"address":"C4:A2:3E:00:00:42","name":"Descent 42","rssi":-71,"vendor":"garmin"},{"address":"02:B7:4E:00:00:01","name":"Perdix 2","rssi":-58,"vendor":"shearwater"}]' "" \
+  bash -c "echo '{\"timeoutMs\": 1000}' | '$cli' --ble=simulated scan_all_computers"
+expect "scan too long" 1 "" "timeoutMs must be at most 60000 (a scan holds the Bluetooth link for its whole length)" \
+  bash -c "echo '{\"timeoutMs\": 60001}' | '$cli' --ble=simulated scan_all_computers"
+expect "nothing to disconnect" 0 "null" "" bash -c "'$cli' --ble=simulated disconnect_computer </dev/null"
 expect "no adapter" 1 "" "Bluetooth is unavailable on this device" \
   bash -c "echo '$demo' | DBUS_SYSTEM_BUS_ADDRESS=unix:path=$scratch/no-bus BENTHORIX_BLE_BACKEND= '$cli' connect_device"
 expect "address not text" 1 "" \

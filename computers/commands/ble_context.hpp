@@ -6,15 +6,17 @@
 #include "computers/ble/async_mutex.hpp"
 #include "computers/ble/ble_plugin.hpp"
 #include "computers/ble/lazy.hpp"
+#include "computers/garmin/garmin_sync.hpp"
 #include "shell/core/clock/clock.hpp"
 #include "shell/core/command/app_handle.hpp"
 #include "shell/core/runtime/blocking_jobs.hpp"
 
 namespace benthorix::computers::commands {
 
-// The process-wide state of the Bluetooth link in one object: DEVICE_LOCK, BLE_INIT_LOCK (both
-// made on first use), the plug-in's handler slot, and where APP_HANDLE, the backend, blocking jobs
-// and the clock come from. The process has one (process_ble_context()); each test makes its own.
+// The process-wide state of the Bluetooth link in one object: DEVICE_LOCK, BLE_INIT_LOCK and
+// GARMIN_SYNC (made on first use), the plug-in's handler slot, and where APP_HANDLE, the backend,
+// blocking jobs and the clock come from. The process has one (process_ble_context()); each test
+// makes its own.
 class BleContext {
  public:
   using AppHandleSource = std::function<std::shared_ptr<shell::command::AppHandle>()>;
@@ -30,6 +32,8 @@ class BleContext {
   // Taken only inside get_ble_handler, always the last lock taken.
   ble::Lazy<ble::AsyncMutex> init_lock;
   ble::BleHandlerSlot handlers;
+  // GARMIN_SYNC; never held while DEVICE_LOCK is awaited.
+  garmin::GarminSync garmin_sync;
 
   const AppHandleSource app_handle;  // nullptr until the setup hook stored APP_HANDLE
   const ble::BackendFactory backend;

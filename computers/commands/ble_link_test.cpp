@@ -292,7 +292,8 @@ TEST(DeviceCommands, AMissingOrNonTextAddressIsAnArgumentErrorBeforeAnyLogLineOr
 TEST(DeviceCommands, TheDispatcherRegistersTheLinkCommandsAsAsync) {
   shell::Dispatcher dispatcher;
   register_device_commands(dispatcher);
-  for (const char* name : {"connect_device", "connection_status", "get_manifest", "download_dive"}) EXPECT_TRUE(dispatcher.has(name)) << name;
+  for (const char* name : {"connect_device", "connection_status", "get_manifest", "download_dive", "scan_all_computers",
+                           "scan_for_computers", "disconnect_computer"}) EXPECT_TRUE(dispatcher.has(name)) << name;
 }
 
 }  // namespace

@@ -16,5 +16,8 @@ asio::awaitable<shell::CommandAnswer> run_connect_device(BleContext& context, co
 asio::awaitable<shell::CommandAnswer> run_connection_status(BleContext& context, const shell::Invocation& call);
 asio::awaitable<shell::CommandAnswer> run_get_manifest(BleContext& context, const shell::Invocation& call);
 asio::awaitable<shell::CommandAnswer> run_download_dive(BleContext& context, const shell::Invocation& call);
+asio::awaitable<shell::CommandAnswer> run_scan_all_computers(BleContext& context, const shell::Invocation& call);
+asio::awaitable<shell::CommandAnswer> run_scan_for_computers(BleContext& context, const shell::Invocation& call);
+asio::awaitable<shell::CommandAnswer> run_disconnect_computer(BleContext& context, const shell::Invocation& call);
 
 }  // namespace benthorix::computers::commands

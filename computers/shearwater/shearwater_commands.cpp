@@ -102,4 +102,43 @@ asio::awaitable<CommandAnswer> download_dive(commands::BleContext& context, std:
   co_return CommandAnswer::ok(engine::core::write_json(*log));
 }
 
+asio::awaitable<CommandAnswer> disconnect_computer(commands::BleContext& context) {
+  log_line("[ble] disconnect_computer - acquiring lock");
+  auto locking = context.device_lock.get().lock();
+  auto lock = co_await std::move(locking);
+  auto looking_up = commands::get_ble_handler(context);
+  auto handler = co_await std::move(looking_up);
+  if (!handler) co_return CommandAnswer::failure(std::move(handler.error()));
+  std::shared_ptr<ble::BleCentral> central = std::move(*handler);
+  if (!central->is_connected()) {
+    log_line("[ble] disconnect_computer - already disconnected");
+    co_return CommandAnswer::ok("null");
+  }
+  // Leaves a Shearwater computer idle; harmless to any other device, so the outcomes are ignored.
+  constexpr std::uint8_t kClose[] = {0x2E, 0x90, 0x20, 0x00};
+  auto writing = central->write(std::string(kCharacteristic), std::string(kService), encode_shearwater_frame(kClose),
+                                ble::WriteKind::WithoutResponse);
+  (void)co_await std::move(writing);
+  auto pausing = context.clock->sleep_for(200ms);
+  co_await std::move(pausing);
+  auto unsubscribing = central->unsubscribe(std::string(kCharacteristic));
+  (void)co_await std::move(unsubscribing);
+  log_line("[ble] disconnect_computer - calling handler.disconnect()");
+  auto disconnecting = central->disconnect();
+  auto bounded = ble::with_deadline(*context.clock, ble::Deadline::after(*context.clock, commands::kDisconnectLimit),
+                                    std::move(disconnecting));
+  auto outcome = co_await std::move(bounded);
+  std::optional<std::string> error;
+  if (!outcome) {
+    error = "BLE disconnect timed out";
+  } else if (!*outcome) {
+    error = std::move(outcome->error().text);
+  }
+  log_line(fmt::format("[ble] disconnect_computer - done: {}", err_text(error)));
+  auto settling = context.clock->sleep_for(300ms);
+  co_await std::move(settling);
+  if (error) co_return CommandAnswer::failure(std::move(*error));
+  co_return CommandAnswer::ok("null");
+}
+
 }  // namespace benthorix::computers::shearwater

@@ -21,4 +21,8 @@ asio::awaitable<shell::CommandAnswer> get_manifest(commands::BleContext& context
 asio::awaitable<shell::CommandAnswer> download_dive(commands::BleContext& context, std::string address,
                                                     std::vector<std::uint8_t> record_address);
 
+// disconnect_computer: sends the close command and unsubscribes (outcomes ignored), then takes the
+// link down within 5 s; null at once when nothing is connected.
+asio::awaitable<shell::CommandAnswer> disconnect_computer(commands::BleContext& context);
+
 }  // namespace benthorix::computers::shearwater

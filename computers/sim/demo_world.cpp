@@ -57,6 +57,11 @@ std::shared_ptr<SimWorld> make_demo_world() {
   auto world = std::make_shared<SimWorld>();
   world->add(shearwater_peripheral(std::string(kDemoComputerAddress), "Perdix 2",
                                    std::make_shared<ShearwaterComputer>(demo_computer_contents())));
+  // A Garmin watch's advertisement; the watch answers nothing yet.
+  world->add(Peripheral{.address = std::string(kDemoWatchAddress),
+                        .name = "Descent 42",
+                        .rssi_by_cycle = {-71},
+                        .services = {"FE1F"}});
   return world;
 }
 

@@ -13,6 +13,9 @@ namespace benthorix::computers::sim {
 // The address of the demonstration dive computer.
 inline constexpr std::string_view kDemoComputerAddress = "02:B7:4E:00:00:01";
 
+// The address of the demonstration Garmin watch, "Descent 42".
+inline constexpr std::string_view kDemoWatchAddress = "C4:A2:3E:00:00:42";
+
 // Bytes 1-3 of the record addresses of the demonstration computer's three dives (byte 0 is 0).
 inline constexpr std::array<std::array<std::uint8_t, 3>, 3> kDemoDiveAddresses = {{
     {0x01, 0x00, 0x00},
