@@ -9,11 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include <asio/awaitable.hpp>
-
 #include "computers/ble/ble_central.hpp"
 #include "computers/commands/ble_context.hpp"
 #include "shell/core/dispatch/invocation.hpp"
+#include "shell/core/runtime/asio.hpp"
 
 // Bluetooth link management: the plug-in's handler, the link to one dive computer, and the two
 // link commands.

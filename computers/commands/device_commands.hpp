@@ -1,9 +1,8 @@
 #pragma once
 
-#include <asio/awaitable.hpp>
-
 #include "computers/commands/ble_context.hpp"
 #include "shell/core/dispatch/dispatcher.hpp"
+#include "shell/core/runtime/asio.hpp"
 
 namespace benthorix::computers::commands {
 

@@ -6,10 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include <asio/awaitable.hpp>
-
 #include "computers/commands/ble_context.hpp"
 #include "shell/core/dispatch/invocation.hpp"
+#include "shell/core/runtime/asio.hpp"
 
 // Scanning for dive computers of both vendors.
 namespace benthorix::computers::commands {

@@ -5,10 +5,9 @@
 #include <optional>
 #include <string>
 
-#include <asio/awaitable.hpp>
-
 #include "computers/ble/async_mutex.hpp"
 #include "computers/ble/lazy.hpp"
+#include "shell/core/runtime/asio.hpp"
 
 // GARMIN_SYNC: the slot of the Garmin sync in progress, and the two operations the scan uses on it.
 namespace benthorix::computers::garmin {

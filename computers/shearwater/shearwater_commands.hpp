@@ -4,10 +4,9 @@
 #include <string>
 #include <vector>
 
-#include <asio/awaitable.hpp>
-
 #include "computers/commands/ble_context.hpp"
 #include "shell/core/dispatch/invocation.hpp"
+#include "shell/core/runtime/asio.hpp"
 
 // The Shearwater transfer commands, each under DEVICE_LOCK with its session closed whatever the
 // outcome.

@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <vector>
 
-#include <asio/awaitable.hpp>
 #include <nlohmann/json.hpp>
 
 #include "computers/commands/ble_context.hpp"
 #include "computers/shearwater/protocol/session.hpp"
+#include "shell/core/runtime/asio.hpp"
 
 namespace benthorix::computers::shearwater {
 

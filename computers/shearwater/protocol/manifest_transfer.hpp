@@ -4,10 +4,9 @@
 #include <cstdint>
 #include <vector>
 
-#include <asio/awaitable.hpp>
-
 #include "computers/commands/ble_context.hpp"
 #include "computers/shearwater/protocol/session.hpp"
+#include "shell/core/runtime/asio.hpp"
 
 namespace benthorix::computers::shearwater {
 

@@ -6,11 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include <asio/awaitable.hpp>
-
 #include "computers/ble/unbounded_queue.hpp"
 #include "computers/commands/ble_context.hpp"
 #include "computers/shearwater/protocol/framing.hpp"
+#include "shell/core/runtime/asio.hpp"
 
 // The Shearwater session: the subscription to the computer's one characteristic, the queue its
 // notifications land in, framed sends and limited waits. The caller holds DEVICE_LOCK throughout.
