@@ -1,5 +1,7 @@
 #include "computers/sim/garmin_watch.hpp"
 
+#include <zlib.h>
+
 namespace benthorix::computers::sim {
 
 using Buffer = std::vector<std::uint8_t>;
@@ -72,6 +74,21 @@ std::vector<HostWrite> SimGarminWatch::writes() const {
   return writes_;
 }
 
+std::vector<std::vector<std::uint8_t>> SimGarminWatch::download_requests() const {
+  const std::lock_guard lock(mutex_);
+  return download_requests_;
+}
+
+bool SimGarminWatch::saw_malformed_download_request() const {
+  const std::lock_guard lock(mutex_);
+  return saw_malformed_download_request_;
+}
+
+std::vector<std::vector<std::uint8_t>> SimGarminWatch::start_packets() const {
+  const std::lock_guard lock(mutex_);
+  return start_packets_;
+}
+
 std::vector<std::uint32_t> SimGarminWatch::acknowledgements() const {
   const std::lock_guard lock(mutex_);
   return acknowledgements_;
@@ -131,6 +148,10 @@ std::vector<PbField> pb_fields(const Buffer& message) {
     PbField f{key >> 3, 0, {}};
     if ((key & 7) == 0) {
       if (!varint(f.value)) break;
+    } else if ((key & 7) == 1) {
+      if (message.size() - at < 8) break;
+      for (int i = 7; i >= 0; --i) f.value = (f.value << 8) | message[at + static_cast<std::size_t>(i)];
+      at += 8;
     } else if ((key & 7) == 2) {
       std::uint64_t length = 0;
       if (!varint(length) || length > message.size() - at) break;
@@ -182,6 +203,8 @@ void SimGarminWatch::answer_message(PeripheralLink& link, std::uint16_t id, cons
       const auto request = pb_fields(listing->bytes);
       const PbField* offset = pb_find(request, 2);
       answer_listing(link, request_id, offset ? offset->value : 0);
+    } else if (const PbField* download = pb_find(inner, 1)) {
+      answer_download(link, request_id, Buffer(payload.begin() + 14, payload.end()), download->bytes);
     }
   } else if (id == 5002 && payload.size() >= 2) {  // a legacy download request
     const std::uint16_t index = static_cast<std::uint16_t>(payload[0] | (payload[1] << 8));
@@ -287,6 +310,7 @@ void SimGarminWatch::send_next_chunk(PeripheralLink& link) {
 ble::BleResult<> SimGarminWatch::on_write(const std::string&, const std::string&, const ble::Bytes& value,
                                          PeripheralLink& link) {
   HostWrite write{value, std::nullopt, {}};
+  const auto refuse = [&] { return std::unexpected(ble::BleError{"the watch refused the write"}); };
   if (!value.empty() && value[0] == script_.gfdi_handle && value.size() >= 3 && value[1] == 0 && value.back() == 0) {
     const auto decoded = uncobs(Buffer(value.begin() + 2, value.end() - 1));
     if (decoded && decoded->size() >= 6) {
@@ -301,10 +325,23 @@ ble::BleResult<> SimGarminWatch::on_write(const std::string&, const std::string&
   {
     const std::lock_guard lock(mutex_);
     writes_.push_back(write);
+    if (write.id == 5008 && script_.refuses_message_5008) return refuse();
     if (write.id) answer_message(link, *write.id, write.payload);
+    if (script_.download && value.size() == 7 && value[0] == script_.download->data_handle) {
+      start_packets_.push_back(value);
+      send_stream(link);
+    }
   }
   const std::string notify(kGarminWatchNotify);
-  if (value.size() >= 13 && value[0] == 0 && value[1] == 5) {  // close all
+  if (value.size() >= 13 && value[0] == 0 && value[1] == 0 && value[10] == 0x18 && value[11] == 0x20) {
+    const std::lock_guard lock(mutex_);
+    if (script_.download && !script_.download->registers_before_grant) {
+      const auto& d = *script_.download;
+      link.notify(notify, {0, 1, 2, 0, 0, 0, 0, 0, 0, 0, static_cast<std::uint8_t>(d.service),
+                           static_cast<std::uint8_t>(d.service >> 8), 0, d.data_handle, 1},
+                  std::chrono::milliseconds(20));
+    }
+  } else if (value.size() >= 13 && value[0] == 0 && value[1] == 5) {  // close all
     if (script_.sends_close_all_response) link.notify(notify, {0, 6}, std::chrono::milliseconds(20));
     for (const auto& packet : script_.after_close_all) link.notify(notify, packet, std::chrono::milliseconds(20));
   } else if (value.size() >= 13 && value[0] == 0 && value[1] == 0 && value[10] == 1 && value[11] == 0) {
@@ -379,6 +416,84 @@ void SimGarminWatch::send_gfdi(PeripheralLink& link, std::vector<Buffer> frames,
     piece.insert(piece.end(), packet.begin() + static_cast<std::ptrdiff_t>(at), packet.begin() + static_cast<std::ptrdiff_t>(end));
     link.notify(notify, piece, part == 0 ? delay : std::chrono::milliseconds(10));
     at = end;
+  }
+}
+
+void SimGarminWatch::answer_download(PeripheralLink& link, std::uint16_t request_id, const Buffer& protobuf,
+                                     const Buffer& request) {
+  download_requests_.push_back(protobuf);
+  const auto fields = pb_fields(request);
+  const PbField* raw = pb_find(fields, 1);
+  Buffer expected_request, expected_inner, expected;
+  if (raw) {
+    pb_bytes(expected_request, 1, raw->bytes);
+    pb_number(expected_request, 2, 24);
+    pb_number(expected_request, 3, 0);
+    pb_number(expected_request, 4, 0);
+    pb_number(expected_request, 5, 15);
+    pb_bytes(expected_inner, 1, expected_request);
+    pb_bytes(expected, 43, expected_inner);
+  }
+  if (!raw || expected != protobuf) saw_malformed_download_request_ = true;
+  requested_key_a_ = 0;
+  if (raw) {
+    const auto entry = pb_fields(raw->bytes);
+    if (const PbField* id = pb_find(entry, 1)) {
+      if (const PbField* key_a = pb_find(pb_fields(id->bytes), 1)) requested_key_a_ = key_a->value;
+    }
+  }
+  if (!script_.download) return;
+  const auto& d = *script_.download;
+  const std::string notify(kGarminWatchNotify);
+  const auto delay = std::chrono::milliseconds(20);
+  if (d.registers_before_grant) {
+    link.notify(notify, {0, 1, 2, 0, 0, 0, 0, 0, 0, 0, static_cast<std::uint8_t>(d.service),
+                         static_cast<std::uint8_t>(d.service >> 8), 0, d.data_handle, 1},
+                delay);
+  }
+  Buffer grant, inner, reply;
+  pb_number(grant, 1, d.grant_status);
+  pb_number(grant, 3, d.transfer_handle);
+  pb_bytes(inner, 2, grant);
+  pb_bytes(reply, 43, inner);
+  Buffer tunnel;
+  put_le(tunnel, request_id, 2);
+  put_le(tunnel, 0, 4);
+  put_le(tunnel, reply.size(), 4);
+  put_le(tunnel, reply.size(), 4);
+  tunnel.insert(tunnel.end(), reply.begin(), reply.end());
+  send_gfdi(link, {cobs(message(5044, tunnel))}, delay);
+}
+
+// The first packet, the stream in packets, then the close frames.
+void SimGarminWatch::send_stream(PeripheralLink& link) {
+  const auto& d = *script_.download;
+  Buffer stream;
+  if (d.stream) {
+    stream = *d.stream;
+  } else {
+    const auto by_key = d.files_by_key_a.find(requested_key_a_);
+    const Buffer& file = by_key == d.files_by_key_a.end() ? d.file : by_key->second;
+    uLongf length = compressBound(static_cast<uLong>(file.size()));
+    stream.resize(length);
+    if (compress(stream.data(), &length, file.data(), static_cast<uLong>(file.size())) != Z_OK) length = 0;
+    stream.resize(length);
+  }
+  const std::string notify(kGarminWatchNotify);
+  const auto delay = std::chrono::milliseconds(5);
+  Buffer first = {d.data_handle};
+  first.insert(first.end(), d.first_packet.begin(), d.first_packet.end());
+  link.notify(notify, first, delay);
+  const std::size_t size = std::max<std::size_t>(1, d.packet_size);
+  for (std::size_t at = 0; at < stream.size(); at += size) {
+    Buffer packet = {d.data_handle};
+    packet.insert(packet.end(), stream.begin() + static_cast<std::ptrdiff_t>(at),
+                  stream.begin() + static_cast<std::ptrdiff_t>(std::min(stream.size(), at + size)));
+    link.notify(notify, packet, delay);
+  }
+  for (const std::uint16_t service : d.close_services) {
+    link.notify(notify, {0, 2, 2, 0, 0, 0, 0, 0, 0, 0, static_cast<std::uint8_t>(service), static_cast<std::uint8_t>(service >> 8)},
+                delay);
   }
 }
 

@@ -57,6 +57,22 @@ struct SimLegacyTransfer {
   std::vector<WatchMessage> before_chunks;  // sent after the `Response`, before the first chunk
 };
 
+// The FileSync download service: a grant, the data service, the file as zlib `compress()` output
+// in packets on the data handle, then close frames.
+struct SimDownload {
+  std::vector<std::uint8_t> file;
+  std::map<std::uint64_t, std::vector<std::uint8_t>> files_by_key_a;  // instead of `file` for these entries
+  std::optional<std::vector<std::uint8_t>> stream;  // these bytes instead of the compressed file
+  std::uint32_t grant_status = 0;
+  std::uint32_t transfer_handle = 0x0A0B;
+  bool registers_before_grant = false;  // the data-service answer comes before the grant
+  std::uint16_t service = 0x2018;       // named by its register response
+  std::uint8_t data_handle = 5;
+  std::size_t packet_size = 180;
+  std::vector<std::uint8_t> first_packet = {0x01, 0x02, 0x03};  // before the stream
+  std::vector<std::uint16_t> close_services = {0x2018};         // close frames after the stream
+};
+
 // What the watch does, and how it misbehaves.
 struct GarminWatchScript {
   bool sends_close_all_response = false;
@@ -77,6 +93,8 @@ struct GarminWatchScript {
   bool broken_cobs_on_first = false;
   std::optional<SimListing> listing;  // nothing: listing requests go unanswered
   SimLegacyTransfer legacy;
+  std::optional<SimDownload> download;  // nothing: download requests go unanswered
+  bool refuses_message_5008 = false;    // the write of a `Message5008` fails
 };
 
 // A packet the host wrote, decoded by the watch's own COBS and CRC.
@@ -102,6 +120,11 @@ class SimGarminWatch final : public Gatt {
   // The byte counts of the chunk acknowledgements, in order, and whether one was not the count sent.
   std::vector<std::uint32_t> acknowledgements() const;
   bool saw_wrong_acknowledgement() const;
+  // The download requests' protobuf bytes, and whether each was the request for its raw entry,
+  // checked byte for byte against the watch's own encoding; the start packets written.
+  std::vector<std::vector<std::uint8_t>> download_requests() const;
+  bool saw_malformed_download_request() const;
+  std::vector<std::vector<std::uint8_t>> start_packets() const;
 
   // The watch's own framing, for tests that build packets by hand.
   static std::uint16_t crc16_arc(const std::vector<std::uint8_t>& bytes);
@@ -115,6 +138,9 @@ class SimGarminWatch final : public Gatt {
   void answer_message(PeripheralLink& link, std::uint16_t id, const std::vector<std::uint8_t>& payload);
   void answer_listing(PeripheralLink& link, std::uint16_t request_id, std::uint64_t offset);
   void send_next_chunk(PeripheralLink& link);
+  void answer_download(PeripheralLink& link, std::uint16_t request_id, const std::vector<std::uint8_t>& protobuf,
+                       const std::vector<std::uint8_t>& request);
+  void send_stream(PeripheralLink& link);
 
   GarminWatchScript script_;
   mutable std::mutex mutex_;
@@ -129,6 +155,10 @@ class SimGarminWatch final : public Gatt {
   bool sent_empty_chunk_ = false;
   std::vector<std::uint32_t> acknowledgements_;
   bool saw_wrong_acknowledgement_ = false;
+  std::vector<std::vector<std::uint8_t>> download_requests_;
+  bool saw_malformed_download_request_ = false;
+  std::vector<std::vector<std::uint8_t>> start_packets_;
+  std::uint64_t requested_key_a_ = 0;
 };
 
 }  // namespace benthorix::computers::sim

@@ -6,6 +6,8 @@
 #include <fmt/format.h>
 
 #include "computers/ble/deadline.hpp"
+#include "computers/garmin/protocol/filesync_download.hpp"
+#include "computers/garmin/zlib_inflate.hpp"
 #include "shell/core/log/logger.hpp"
 
 namespace benthorix::computers::garmin::protocol {
@@ -137,6 +139,75 @@ asio::awaitable<LinkResult<Bytes>> receive_file_transfer(WatchLink& link, std::u
     }
   }
   co_return std::move(state.received);
+}
+
+namespace {
+
+asio::awaitable<LinkResult<Bytes>> download_legacy(WatchLink& link, std::uint16_t file_index) {
+  auto file = co_await receive_file_transfer(link, file_index, 150s);
+  if (!file) co_return std::unexpected(std::move(file.error()));
+  const Bytes done = {static_cast<std::uint8_t>(file_index), static_cast<std::uint8_t>(file_index >> 8), 0x10};
+  auto closed = co_await send_gfdi_message(link, GfdiMessageKind::Message5008, 0, done);
+  (void)closed;  // the file is ours either way
+  co_return std::move(*file);
+}
+
+asio::awaitable<LinkResult<Bytes>> download_filesync(WatchLink& link, const FileSyncEntry& listed) {
+  link.rx.data_handle.reset();
+  FileSyncDownloadState state;
+  shell::log::log_info(kLogTarget, fmt::format("[garmin] FileSync download: id {:x}/{:x}, {} B listed", listed.key_a,
+                                               listed.key_b, listed.size));
+  if (auto sent = co_await send_protobuf_request(link, build_filesync_download_request(listed)); !sent) {
+    co_return std::unexpected(std::move(sent.error()));
+  }
+  const auto deadline = ble::Deadline::after(*link.clock, 300s);
+  for (;;) {
+    if (deadline.has_passed(*link.clock)) co_return std::unexpected("FileSync download timed out");
+    auto event = co_await read_gfdi_frames(link, 10s);
+    if (!event) co_return std::unexpected(std::move(event.error()));
+    if (const auto* packet = std::get_if<DataPacket>(&*event)) {
+      take_data_packet(state, *packet);
+      continue;
+    }
+    if (const auto* message = std::get_if<GfdiMessage>(&*event)) {
+      if (!is_tunnel_message(*message)) {
+        if (auto answered = co_await answer_watch_message(link, *message); !answered) {
+          co_return std::unexpected(std::move(answered.error()));
+        }
+        continue;
+      }
+      auto reply = co_await receive_tunnel_message(link, *message, state.collector);
+      if (!reply) co_return std::unexpected(std::move(reply.error()));
+      if (!*reply) continue;
+      auto registers = take_download_reply(state, parse_filesync_response(**reply));
+      if (!registers) co_return std::unexpected(std::move(registers.error()));
+      if (*registers) {
+        const Bytes request(kRegisterDataServiceRequest.begin(), kRegisterDataServiceRequest.end());
+        if (auto written = co_await write_to_watch(link, request); !written) co_return std::unexpected(written.error());
+      }
+      continue;
+    }
+    auto action = take_download_control_frame(state, std::get<ControlFrame>(*event), link.rx.data_handle);
+    if (!action) co_return std::unexpected(std::move(action.error()));
+    if (auto* start = std::get_if<WriteStartPacket>(&*action)) {
+      if (auto written = co_await write_to_watch(link, std::move(start->packet)); !written) {
+        co_return std::unexpected(written.error());
+      }
+    } else if (std::holds_alternative<StreamClosed>(*action)) {
+      shell::log::log_info(kLogTarget, fmt::format("[garmin] transfer closed after {} compressed bytes", state.compressed.size()));
+      link.rx.data_handle.reset();
+      auto inflated = inflate_zlib(state.compressed);
+      if (!inflated) co_return std::unexpected(fmt::format("zlib inflate failed: {}", describe(inflated.error())));
+      co_return std::move(*inflated);
+    }
+  }
+}
+
+}  // namespace
+
+asio::awaitable<LinkResult<Bytes>> filesync_download(WatchLink& link, const WatchFileEntry& entry) {
+  if (const auto* legacy = std::get_if<LegacyDirectoryEntry>(&entry)) co_return co_await download_legacy(link, legacy->file_index);
+  co_return co_await download_filesync(link, std::get<FileSyncEntry>(entry));
 }
 
 }  // namespace benthorix::computers::garmin::protocol

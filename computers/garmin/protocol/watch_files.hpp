@@ -10,7 +10,7 @@
 #include "shell/core/runtime/asio.hpp"
 
 // The watch's files over a ready link: the protobuf tunnel, the FileSync listing with its legacy
-// fallback, and the legacy transfer.
+// fallback, the legacy transfer and the download.
 namespace benthorix::computers::garmin::protocol {
 
 // One `ProtobufRequest` carrying `protobuf` whole, under the link's next request id.
@@ -23,11 +23,17 @@ asio::awaitable<LinkResult<std::optional<Bytes>>> receive_tunnel_message(WatchLi
 // listing timed out" past `limit` or with the first read or send error.
 asio::awaitable<LinkResult<std::vector<FileSyncEntry>>> filesync_list_pages(WatchLink& link,
                                                                            std::chrono::milliseconds limit);
+// A listed file's bytes: a legacy entry by the legacy transfer (150 s) and a `Message5008`, a
+// FileSync entry over the tunnel and the data service (300 s), inflated.
+asio::awaitable<LinkResult<Bytes>> filesync_download(WatchLink& link, const WatchFileEntry& entry);
 // The watch's dive files, newest first: by FileSync, or else from the legacy directory file.
 asio::awaitable<LinkResult<std::vector<WatchFileEntry>>> list_watch_files(WatchLink& link);
 // The bytes of a file read with the legacy transfer; fails with "File {} download timed out" past
 // `limit`, or with the transfer's own texts.
 asio::awaitable<LinkResult<Bytes>> receive_file_transfer(WatchLink& link, std::uint16_t file_index,
                                                          std::chrono::milliseconds limit);
+// A listed file's bytes: a legacy entry by the legacy transfer (150 s) and a `Message5008`, a
+// FileSync entry over the tunnel and the data service (300 s), inflated.
+asio::awaitable<LinkResult<Bytes>> filesync_download(WatchLink& link, const WatchFileEntry& entry);
 
 }  // namespace benthorix::computers::garmin::protocol

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "computers/garmin/crc16.hpp"
+#include "computers/garmin/protocol/filesync_download.hpp"
 #include "computers/garmin/protocol/watch_test_world.hpp"
+#include "computers/garmin/zlib_inflate.hpp"
 
 namespace benthorix::computers::garmin::protocol {
 namespace {
@@ -222,6 +224,112 @@ TEST(ReceiveFileTransfer, BadChunksEndTheTransferWithTheirTexts) {
     ASSERT_FALSE(result) << c.what;
     EXPECT_EQ(result.error(), c.error) << c.what;
     EXPECT_EQ(w.watch->acknowledgements(), c.acknowledged) << c.what;
+  }
+}
+
+asio::awaitable<LinkResult<Bytes>> download(WatchLink& link, WatchFileEntry entry) {
+  co_return co_await filesync_download(link, entry);
+}
+
+FileSyncEntry listed_entry() {
+  FileSyncEntry entry;
+  entry.raw_entry = {0x0A, 0x04, 0x08, 0x01, 0x10, 0x02, 0x18, 0x88, 0x27};
+  entry.key_a = 0xAB;
+  entry.key_b = 0x2;
+  entry.size = 5000;
+  return entry;
+}
+
+struct DownloadCase {
+  const char* what;
+  void (*set)(sim::SimDownload&);
+  std::string error;  // empty: the file comes back
+};
+
+TEST(FileSyncDownload, AFileSentCompressedInManyPacketsComesBackByteForByte) {
+  GarminWatchScript script;
+  script.download = sim::SimDownload{};
+  script.download->file = numbered(5000);
+  script.download->packet_size = 20;
+  LinkedWatch w(script);
+  const auto file = w.run<LinkResult<Bytes>>([](WatchLink& link) { return download(link, listed_entry()); });
+  ASSERT_TRUE(file) << file.error();
+  EXPECT_EQ(*file, numbered(5000));
+  ASSERT_EQ(w.watch->download_requests().size(), 1u);
+  EXPECT_FALSE(w.watch->saw_malformed_download_request());
+  EXPECT_EQ(w.watch->download_requests()[0], build_filesync_download_request(listed_entry()));
+  EXPECT_EQ(w.watch->start_packets(), (std::vector<Bytes>{{5, 0, 0, 0x0B, 0x0A, 0, 0}}));
+  EXPECT_FALSE(w.link->rx.data_handle.has_value());
+  // The grant's chunk is acknowledged, then the data service registered.
+  const auto writes = w.raw_writes();
+  ASSERT_GE(writes.size(), 4u);
+  EXPECT_EQ(writes[0].id, 5043);
+  EXPECT_EQ(writes[1].id, 5000);
+  EXPECT_EQ(writes[2].packet, Bytes(kRegisterDataServiceRequest.begin(), kRegisterDataServiceRequest.end()));
+  EXPECT_EQ(writes[3].packet, (Bytes{5, 0, 0, 0x0B, 0x0A, 0, 0}));
+}
+
+TEST(FileSyncDownload, RefusalsEarlyAnswersServicesAndBadStreams) {
+  const DownloadCase cases[] = {
+      {"refused", [](sim::SimDownload& d) { d.grant_status = 3; }, "File refused (status 3)"},
+      {"early", [](sim::SimDownload& d) { d.registers_before_grant = true; }, "Transfer granted before a file handle"},
+      {"0x4018 then 0x2018", [](sim::SimDownload& d) { d.service = 0x4018; d.close_services = {0x4018, 0x2018}; }, ""},
+      {"only 0x4018 closed", [](sim::SimDownload& d) { d.close_services = {0x4018}; }, "Timeout waiting for BLE notification"},
+      {"one data packet", [](sim::SimDownload& d) { d.stream = Bytes{}; },
+       R"(zlib inflate failed: Z_BUF_ERROR("unexpected end of stream"))"},
+      {"not zlib", [](sim::SimDownload& d) { d.stream = Bytes{'h', 'e', 'l', 'l', 'o'}; },
+       R"(zlib inflate failed: Z_DATA_ERROR("incorrect header check"))"},
+      {"truncated", [](sim::SimDownload& d) { d.stream = Bytes{0x78, 0x9C, 0x63, 0x60}; },
+       R"(zlib inflate failed: Z_BUF_ERROR("unexpected end of stream"))"},
+  };
+  for (const auto& c : cases) {
+    GarminWatchScript script;
+    script.download = sim::SimDownload{};
+    script.download->file = numbered(700);
+    c.set(*script.download);
+    LinkedWatch w(script);
+    const auto file = w.run<LinkResult<Bytes>>([](WatchLink& link) { return download(link, listed_entry()); });
+    if (c.error.empty()) {
+      ASSERT_TRUE(file) << c.what << ": " << file.error();
+      EXPECT_EQ(*file, numbered(700)) << c.what;
+    } else {
+      ASSERT_FALSE(file) << c.what;
+      EXPECT_EQ(file.error(), c.error) << c.what;
+    }
+  }
+}
+
+TEST(FileSyncDownload, AStreamInflatingPastTheCapFails) {
+  GarminWatchScript script;
+  script.download = sim::SimDownload{};
+  script.download->file = Bytes(kInflateLimitBytes + 1, 0);
+  script.download->packet_size = 4000;
+  LinkedWatch w(script);
+  const auto file = w.run<LinkResult<Bytes>>([](WatchLink& link) { return download(link, listed_entry()); });
+  ASSERT_FALSE(file);
+  EXPECT_EQ(file.error(), "zlib inflate failed: OutputLimit(67108864)");
+}
+
+TEST(FileSyncDownload, SilenceEndsAtTheTenSecondWait) {
+  LinkedWatch w(GarminWatchScript{});
+  const auto file = w.run<LinkResult<Bytes>>([](WatchLink& link) { return download(link, listed_entry()); });
+  ASSERT_FALSE(file);
+  EXPECT_EQ(file.error(), "Timeout waiting for BLE notification");
+  EXPECT_GE(w.elapsed_ms, 10000);
+  EXPECT_LT(w.elapsed_ms, 10200);
+}
+
+TEST(FileSyncDownload, TheLegacyFormReadsTheFileAndSends5008EvenWhenItFails) {
+  for (const bool refuses : {false, true}) {
+    GarminWatchScript script;
+    script.legacy.files[9] = numbered(1000);
+    script.refuses_message_5008 = refuses;
+    LinkedWatch w(script);
+    const auto file = w.run<LinkResult<Bytes>>(
+        [](WatchLink& link) { return download(link, LegacyDirectoryEntry{9, 128, 4, 1, 0, 1000, 5}); });
+    ASSERT_TRUE(file) << file.error();
+    EXPECT_EQ(*file, numbered(1000));
+    EXPECT_EQ(w.messages().back(), (std::pair<std::uint16_t, Bytes>{5008, {9, 0, 0x10}}));
   }
 }
 
