@@ -439,7 +439,8 @@ void SimGarminWatch::answer_download(PeripheralLink& link, std::uint16_t request
   if (raw) {
     const auto entry = pb_fields(raw->bytes);
     if (const PbField* id = pb_find(entry, 1)) {
-      if (const PbField* key_a = pb_find(pb_fields(id->bytes), 1)) requested_key_a_ = key_a->value;
+      const auto keys = pb_fields(id->bytes);
+      if (const PbField* key_a = pb_find(keys, 1)) requested_key_a_ = key_a->value;
     }
   }
   if (!script_.download) return;
