@@ -1,6 +1,8 @@
 # Every target of the project. On a fresh Debian 12 machine `./make.sh run` or `./make.sh test`
 # installs make and hands over to these.
 PRESET ?= $(if $(CI),ci,dev)
+# Node.js 20 that scripts/install-deps.sh puts here when the system's node is too old (Debian 12's).
+export PATH := $(CURDIR)/build/node/node_modules/node-linux-$(if $(filter aarch64,$(shell uname -m)),arm64,x64)/bin:$(PATH)
 JOBS ?= $(shell nproc)
 
 .PHONY: deps build fuzz-build run test asan-test bench bench-build fuzz clean
