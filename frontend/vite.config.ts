@@ -3,13 +3,14 @@ import react from "@vitejs/plugin-react";
 import { defineConfig } from "vitest/config";
 
 import { buildSettings } from "./build-settings";
+import { entryPagePlugin } from "./shell/entry-page";
 
 // The desktop build writes its assets where the native build embeds them from.
 const outDir = process.env.BENTHORIX_DIST_DIR ?? resolve(__dirname, "dist");
 
 export default defineConfig({
   base: "/",
-  plugins: [react()],
+  plugins: [react(), entryPagePlugin(process.env.BENTHORIX_WEB_APP_HOST ?? "")],
   define: buildSettings(),
   server: { port: 1420, strictPort: true },
   build: {

@@ -72,6 +72,8 @@ describe("web foundation in Chromium", { timeout: 120000 }, () => {
     }
     const missing = await fetch(`${service.origin}/assets/no-such-file.js`);
     assert.equal(missing.status, 404);
+    const robots = await (await fetch(`${service.origin}/robots.txt`)).text();
+    assert.match(robots, /^User-agent: \*\nAllow: \/auth\nAllow: \/assets\/\nDisallow: \/\n/);
   });
 
   it("plans the reference dive through the page's engine bridge, with the answer the CLI prints", async () => {
