@@ -10,6 +10,7 @@
 #include "engine/hybrid/frontier_test_support.hpp"
 #include "engine/hybrid/hybrid_profile.hpp"
 #include "engine/plan/plan_warning.hpp"
+#include "engine/hybrid/hybrid_test_support.hpp"
 
 namespace benthorix::engine::hybrid {
 namespace {
@@ -18,14 +19,7 @@ using core::StepType;
 using input::GasUseType;
 using plan::WarningCode;
 
-input::PlannedGas planned(double o2, double he, GasUseType use, std::optional<double> switch_m = std::nullopt) {
-  input::PlannedGas gas;
-  gas.o2_percent = o2;
-  gas.he_percent = he;
-  gas.use_type = use;
-  gas.switch_depth_m = switch_m;
-  return gas;
-}
+using testing::planned;
 
 // Reference dive (b): 60 m for 20 min on 18/45, 50 % from 21 m, oxygen from 6 m, GF 30/80.
 input::PlanInput trimix_dive() {

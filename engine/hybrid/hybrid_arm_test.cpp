@@ -9,6 +9,7 @@
 #include "engine/hybrid/frontier_test_support.hpp"
 #include "engine/plan/plan_issue.hpp"
 #include "engine/plan/plan_warning.hpp"
+#include "engine/hybrid/hybrid_test_support.hpp"
 
 namespace benthorix::engine::hybrid {
 namespace {
@@ -16,14 +17,7 @@ namespace {
 using input::GasUseType;
 using plan::WarningCode;
 
-input::PlannedGas planned(double o2, double he, GasUseType use, std::optional<double> switch_m = std::nullopt) {
-  input::PlannedGas gas;
-  gas.o2_percent = o2;
-  gas.he_percent = he;
-  gas.use_type = use;
-  gas.switch_depth_m = switch_m;
-  return gas;
-}
+using testing::planned;
 
 // A short no-stop dive on air, quick to search.
 input::PlanInput air_dive(double depth_m = 12.0, double minutes = 10.0) {

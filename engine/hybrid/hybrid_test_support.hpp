@@ -1,17 +1,30 @@
 #pragma once
 
-// A loaded hybrid state for the hybrid tests, built with the models' own steps.
+// Builders for the hybrid tests: a planned gas, and a loaded hybrid state built with the models'
+// own steps.
 
 #include <cmath>
+#include <optional>
 
 #include "engine/core/water.hpp"
 #include "engine/hybrid/hybrid_state.hpp"
+#include "engine/input/plan_input.hpp"
 #include "engine/planner/buhlmann/zhl16c.hpp"
 #include "engine/thalmann/kernel.hpp"
 
 namespace benthorix::engine::hybrid::testing {
 
 inline constexpr double kSeaLevelBar = 1.01325;
+
+inline input::PlannedGas planned(double o2, double he, input::GasUseType use,
+                                 std::optional<double> switch_m = std::nullopt) {
+  input::PlannedGas gas;
+  gas.o2_percent = o2;
+  gas.he_percent = he;
+  gas.use_type = use;
+  gas.switch_depth_m = switch_m;
+  return gas;
+}
 inline const double kSaltBarPerMetre = core::bar_per_metre(core::WaterType::Salt);
 
 // Open-circuit inspired pressures of a gas at a depth in salt water at sea level.

@@ -17,6 +17,7 @@
 #include "engine/hybrid/hybrid_ceilings.hpp"
 #include "engine/plan/plan_warning.hpp"
 #include "engine/planner/ascent_scheduler.hpp"
+#include "engine/hybrid/hybrid_test_support.hpp"
 
 namespace benthorix::engine::hybrid {
 namespace {
@@ -27,14 +28,7 @@ using input::CeilingPolicy;
 using input::GasUseType;
 using plan::WarningCode;
 
-input::PlannedGas planned(double o2, double he, GasUseType use, std::optional<double> switch_m = std::nullopt) {
-  input::PlannedGas gas;
-  gas.o2_percent = o2;
-  gas.he_percent = he;
-  gas.use_type = use;
-  gas.switch_depth_m = switch_m;
-  return gas;
-}
+using testing::planned;
 
 // 40 m for 20 min on air at GF 30/80, sea level, salt water; a short search (two λ) keeps it quick.
 input::PlanInput air_dive(double depth_m = 40.0, double minutes = 20.0) {
