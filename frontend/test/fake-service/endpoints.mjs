@@ -1,6 +1,7 @@
 // The fake service's REST endpoints over the model, written once for both the Node server and the
 // unit tests' msw handlers. Each endpoint takes a plain request and returns an envelope answer.
 // Later web work adds the endpoints its screens call to this table.
+import { accountEndpoints } from "./account-endpoints.mjs";
 import { data, noContent, unauthorized } from "./envelope.mjs";
 
 /**
@@ -35,6 +36,7 @@ export function signedIn(handle) {
 export const endpoints = [
   { method: "GET", pattern: "/api/health", handle: () => data({ status: "ok" }) },
   { method: "GET", pattern: "/api/auth/me", handle: signedIn((_request, _model, user) => data(user)) },
+  ...accountEndpoints,
   {
     method: "POST",
     pattern: "/i/e",

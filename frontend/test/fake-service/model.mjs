@@ -2,6 +2,8 @@
 // the analytics intake. Later endpoints add their own collections here.
 import { randomBytes, randomUUID } from "node:crypto";
 
+import { createAccounts } from "./accounts.mjs";
+
 /**
  * @typedef {{ id: string, email: string, firstName: string, lastName: string, [key: string]: unknown }} FakeUser
  */
@@ -12,7 +14,7 @@ export function createModel() {
   /** @type {Map<string, string>} token -> user id */
   const tokens = new Map();
 
-  return {
+  const model = {
     users,
     tokens,
     analytics: { events: /** @type {unknown[]} */ ([]), replays: /** @type {unknown[]} */ ([]) },
@@ -24,6 +26,13 @@ export function createModel() {
         email: "diver@example.com",
         firstName: "Alex",
         lastName: "Diver",
+        emailVerified: true,
+        pendingEmail: null,
+        avatarUrl: null,
+        twoFactor: { totpEnabled: false, emailEnabled: false, recoveryCodesRemaining: 0 },
+        onboarded: true,
+        acceptedTermsVersion: "1.0",
+        preferences: { language: "en", units: "metric" },
         ...fields,
       };
       users.set(user.id, user);
@@ -54,6 +63,7 @@ export function createModel() {
       return id === undefined ? undefined : users.get(id);
     },
   };
+  return Object.assign(model, { accounts: createAccounts(model) });
 }
 
 /** @typedef {ReturnType<typeof createModel>} FakeModel */
