@@ -1,8 +1,15 @@
 import "../common-ui/tokens.css";
 import "../common-ui/ui.css";
+import "./frame.css";
 
+import { StrictMode } from "react";
+import { createRoot } from "react-dom/client";
+import { BrowserRouter } from "react-router";
+
+import { ErrorBoundary } from "../common-ui/error-boundary";
 import { themeStore } from "../common-ui/theme";
 import { invokeNative, isDesktopShell } from "./api";
+import { ShellRoot } from "./shell-root";
 
 // Tells the desktop host that the interface is ready, so that it reveals the main window.
 async function reportReady(): Promise<void> {
@@ -18,4 +25,13 @@ async function reportReady(): Promise<void> {
 
 // The theme store takes over from the entry page's inline script.
 themeStore();
+createRoot(document.getElementById("root")!).render(
+  <StrictMode>
+    <ErrorBoundary variant="screen">
+      <BrowserRouter>
+        <ShellRoot />
+      </BrowserRouter>
+    </ErrorBoundary>
+  </StrictMode>,
+);
 void reportReady();
