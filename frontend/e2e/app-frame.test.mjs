@@ -32,6 +32,7 @@ describe("application frame in Chromium", { timeout: 120000 }, () => {
     await page.goto(`${service.origin}${path}`);
     await page.waitForFunction(() => document.documentElement.dataset.ready === "true");
     await page.getByText("That page doesn't exist").waitFor();
+    await page.locator(".boot-veil").waitFor({ state: "detached" });
     return { page, context };
   }
 

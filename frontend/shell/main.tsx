@@ -1,6 +1,7 @@
 import "../common-ui/tokens.css";
 import "../common-ui/ui.css";
 import "./frame.css";
+import "./startup.css";
 
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
@@ -8,20 +9,7 @@ import { BrowserRouter } from "react-router";
 
 import { ErrorBoundary } from "../common-ui/error-boundary";
 import { themeStore } from "../common-ui/theme";
-import { invokeNative, isDesktopShell } from "./api";
 import { ShellRoot } from "./shell-root";
-
-// Tells the desktop host that the interface is ready, so that it reveals the main window.
-async function reportReady(): Promise<void> {
-  document.documentElement.dataset.ready = "true";
-  if (!isDesktopShell()) return;
-  const timeout = new Promise<never>((_, reject) => setTimeout(() => reject(new Error("timed out")), 6000));
-  try {
-    await Promise.race([invokeNative("close_splashscreen"), timeout]);
-  } catch {
-    console.error("[splash] could not dismiss the splash window");
-  }
-}
 
 // The theme store takes over from the entry page's inline script.
 themeStore();
@@ -34,4 +22,3 @@ createRoot(document.getElementById("root")!).render(
     </ErrorBoundary>
   </StrictMode>,
 );
-void reportReady();

@@ -27,13 +27,32 @@ describe("the splash page", () => {
     expect(() => runInPage(SHELL_EXIT_SCRIPT, {}, [])).not.toThrow();
   });
 
-  it("runs its exit transition for the shell's 380 ms", () => {
-    expect(page).toMatch(/body \{[^}]*transition: opacity 380ms/);
-    expect(page).toMatch(/body\.is-exiting \{ opacity: 0; \}/);
+  it("runs its exit transition for the shell's 380 ms: the stage fades and grows, the rail fades within 160 ms", () => {
+    expect(page).toMatch(/\.stage \{[^}]*transition: opacity 380ms ease-out, transform 380ms ease-out;/);
+    expect(page).toMatch(/body\.is-exiting \.stage \{ opacity: 0; transform: scale\(1\.045\); \}/);
+    expect(page).toMatch(/\.rail \{[^}]*transition: opacity 160ms/);
+    expect(page).toMatch(/body\.is-exiting \.rail \{ opacity: 0; \}/);
   });
 
-  it("loads nothing from outside", () => {
-    expect(page).not.toMatch(/(src|href)="(https?:)?\/\//);
-    expect(page).not.toMatch(/url\(/);
+  it("loads nothing: no module, no file, no font, no address", () => {
+    expect(page).not.toMatch(/\s(src|href)=/);
+    expect(page).not.toMatch(/<link|@import|@font-face|type="module"/);
+    // Only references inside the page itself (an SVG gradient).
+    expect(page).not.toMatch(/url\((?!#)/);
+  });
+
+  it("draws the tagline and the eight bubbles of its table", () => {
+    expect(page).toContain(">Plan Smarter, Dive Safer<");
+    const bubbles = [...page.matchAll(/class="bubble" style="left: (\d+)%; width: (\d+)px; height: \d+px; animation-duration: ([\d.]+)s; animation-delay: ([\d.]+)s"/g)];
+    expect(bubbles.map((found) => found.slice(1).map(Number))).toEqual([
+      [13, 5, 8.5, 0.4],
+      [21, 3, 6.8, 2.1],
+      [31, 7, 10.4, 1.2],
+      [44, 4, 7.6, 3.4],
+      [58, 3, 9.2, 0.9],
+      [69, 6, 11, 2.7],
+      [79, 4, 7.1, 4.3],
+      [89, 5, 9.8, 1.7],
+    ]);
   });
 });
