@@ -44,10 +44,11 @@ describe("application frame in Chromium", { timeout: 120000 }, () => {
       if (width === 375) {
         assert.equal(await page.getByRole("button", { name: "Back" }).count(), 1);
         assert.equal(await page.locator(".nav-rail").count(), 0, "no bottom bar on a page outside the list roots");
+        assert.equal(new URL(page.url()).pathname, "/nope");
       } else {
         const dives = page.getByRole("button", { name: "Home", exact: true });
         assert.equal(await dives.getAttribute("aria-current"), "page");
-        assert.equal(await page.locator("[data-tour='nav-account']").count(), 1);
+        assert.equal(await page.getByRole("button", { name: "Account: Alex" }).count(), 1);
       }
       writeScreenshot(t.name, await page.screenshot());
       if (width === 375) {
@@ -106,9 +107,10 @@ describe("application frame in Chromium", { timeout: 120000 }, () => {
   it("springs back from a slow 30 % swipe and lands on the back target after a 40 % one", async () => {
     const { page, context } = await openSignedIn("/nope", { width: 375, height: 740 }, { hasTouch: true, isMobile: true });
     await swipe(page, 0.3, 600);
-    await new Promise((resolve) => setTimeout(resolve, 400));
+    // The sheet settles back over 200 ms and leaves the page where it was.
+    await page.waitForFunction(() => document.querySelector(".is-swiping") === null);
+    await new Promise((resolve) => setTimeout(resolve, 300));
     assert.equal(new URL(page.url()).pathname, "/nope");
-    assert.equal(await page.locator(".is-swiping").count(), 0, "the sheet is back in place");
     await swipe(page, 0.4, 600);
     await page.waitForFunction(() => location.pathname === "/");
     assert.equal(await page.locator(".route-canvas").getAttribute("data-nav-dir"), "swipe");

@@ -33,3 +33,38 @@ describe("the crawler files", () => {
     expect(xml.match(/<url>/g)).toHaveLength(1);
   });
 });
+
+describe("the entry page", () => {
+  const page = readFileSync(resolve(__dirname, "../index.html"), "utf8");
+  const html = entryPageHtml(page, "app.example.test");
+
+  it("sets the theme before anything else loads, and renders into the root element", () => {
+    const theme = html.indexOf('getItem("benthorix.theme")');
+    const module = html.indexOf('<script type="module"');
+    expect(theme).toBeGreaterThan(0);
+    expect(theme).toBeLessThan(html.indexOf("<link"));
+    expect(module).toBeGreaterThan(html.indexOf('<div id="root"></div>'));
+    expect(html).toMatch(/<html lang="en">/);
+  });
+
+  it("describes the sign-in page of the web app to search engines and link previews", () => {
+    const wanted = [
+      '<meta name="viewport" content="width=device-width, initial-scale=1.0, viewport-fit=cover, interactive-widget=resizes-content" />',
+      "<title>Benthorix</title>",
+      '<link rel="icon" type="image/svg+xml" href="/benthorix.svg" />',
+      '<meta name="robots" content="index, follow, max-image-preview:large" />',
+      '<link rel="canonical" href="https://app.example.test/auth" />',
+      '<meta property="og:site_name" content="Benthorix" />',
+      '<meta property="og:locale" content="en_GB" />',
+      '<meta property="og:url" content="https://app.example.test/auth" />',
+      '<meta property="og:image" content="https://app.example.test/images/social-cover.png" />',
+      '<meta property="og:image:width" content="1200" />',
+      '<meta property="og:image:height" content="630" />',
+    ];
+    for (const line of wanted) expect(html).toContain(line);
+    expect(html.replace(/\s+/g, " ")).toContain(
+      'content="Sign in to Benthorix, the technical dive planning platform for open-circuit and CCR divers. Synced plans, dive logs and the full decompression planner in your browser."',
+    );
+    expect(html).not.toContain("%BENTHORIX_WEB_APP_HOST%");
+  });
+});

@@ -7,10 +7,20 @@ import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { BrowserRouter } from "react-router";
 
+import { authToken, handleInvitationLink } from "../account";
 import { ErrorBoundary } from "../common-ui/error-boundary";
 import { themeStore } from "../common-ui/theme";
+import { isDesktopShell, registerTokenProvider } from "./api";
+import { suppressContextMenu } from "./context-menu";
 import { ShellRoot } from "./shell-root";
 
+// The desktop host opens the entry page by its file name; the interface's own path for it is "/".
+if (window.location.pathname === "/index.html") {
+  window.history.replaceState(window.history.state, "", `/${window.location.search}${window.location.hash}`);
+}
+if (isDesktopShell()) suppressContextMenu(document);
+registerTokenProvider(authToken);
+handleInvitationLink();
 // The theme store takes over from the entry page's inline script.
 themeStore();
 createRoot(document.getElementById("root")!).render(

@@ -1,25 +1,57 @@
-// The root component: the connectivity monitor, the start-up screens with their reveal timing, the
-// document title, and the frame with the route table.
-import { useEffect } from "react";
-import { useLocation } from "react-router";
+// The root component: restores the session once, starts the connectivity monitor, runs the
+// start-up screens' reveal timing, follows the session status (the gate or the frame, and the
+// features' signed-in and signed-out effects), and keeps the desktop host in step (help page,
+// status bar, deep links).
+import { useEffect, useRef } from "react";
+import { useLocation, useNavigate } from "react-router";
+import { useStore } from "zustand";
 
+import { useAuthStore } from "../account";
+import { useFrameAccount } from "./account-avatar";
 import { AppFrame } from "./app-frame";
 import { BootVeil } from "./boot-veil";
 import { startConnectivityMonitor } from "./connectivity";
+import { useDeepLinks, useHelpContext, useStatusBar } from "./desktop-effects";
 import { useRevealTiming } from "./reveal-timing";
 import { renderRoute } from "./route-pages";
 import { documentTitle } from "./routes";
 import { currentScreenClass, useScreenClass } from "./screen-class";
+import { runSessionEffects } from "./session-effects";
+import { SignInGate } from "./sign-in-gate";
 import { splashDismissed } from "./splash";
 
 const isPhoneNow = () => currentScreenClass() === "phone";
 
+// The session is restored once per page load, even when the root mounts again.
+let hydrateStarted = false;
+
+/** Lets the next mount restore the session again (tests). */
+export function resetShellRoot(): void {
+  hydrateStarted = false;
+}
+
+function isAuthPath(path: string): boolean {
+  return path.toLowerCase().replace(/\/+$/, "") === "/auth";
+}
+
 export function ShellRoot() {
   const location = useLocation();
+  const navigate = useNavigate();
+  const path = location.pathname;
   const isPhone = useScreenClass() === "phone";
-  // The session store restores at once for now; the sign-in gate waits for it.
-  const restored = true;
-  const reveal = useRevealTiming(restored, isPhoneNow);
+  const hydrated = useStore(useAuthStore, (state) => state.hydrated);
+  const status = useStore(useAuthStore, (state) => state.status);
+  const user = useStore(useAuthStore, (state) => state.user);
+  const token = useStore(useAuthStore, (state) => state.token);
+  const account = useFrameAccount(user, token);
+  const signedIn = status === "signedIn";
+  const reveal = useRevealTiming(hydrated, isPhoneNow);
+
+  useEffect(() => {
+    if (hydrateStarted) return;
+    hydrateStarted = true;
+    void useAuthStore.getState().hydrate();
+  }, []);
 
   useEffect(() => startConnectivityMonitor(), []);
 
@@ -31,12 +63,31 @@ export function ShellRoot() {
   }, []);
 
   useEffect(() => {
-    document.title = documentTitle(location.pathname);
-  }, [location.pathname]);
+    runSessionEffects(signedIn);
+  }, [signedIn]);
+
+  // A sign-in on the sign-in page moves on to Home; anywhere else the page of the path shows.
+  const wasSignedIn = useRef(signedIn);
+  useEffect(() => {
+    if (signedIn && !wasSignedIn.current && isAuthPath(path)) navigate("/", { replace: true });
+    wasSignedIn.current = signedIn;
+  }, [signedIn, path, navigate]);
+
+  useEffect(() => {
+    document.title = documentTitle(path);
+  }, [path]);
+
+  useHelpContext(path);
+  useStatusBar();
+  useDeepLinks();
+
+  const moveOn = () => {
+    if (isAuthPath(window.location.pathname)) navigate("/", { replace: true });
+  };
 
   return (
     <>
-      {restored ? <AppFrame account={null} renderPath={renderRoute} /> : null}
+      {hydrated ? signedIn ? <AppFrame account={account} renderPath={renderRoute} /> : <SignInGate onSignedIn={moveOn} /> : null}
       {reveal.state === "done" ? null : <BootVeil exiting={reveal.state === "revealing"} onExited={reveal.veilExited} scene={isPhone} />}
     </>
   );

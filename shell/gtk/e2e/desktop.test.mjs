@@ -157,8 +157,9 @@ describe("desktop application", { timeout: 90000 }, () => {
   });
 
   it("serves its own page, which reports ready and reveals the main window", async () => {
+    // The page names its entry file "/" once it runs.
     const url = await webdriver("GET", `/session/${driver.session}/url`);
-    assert.equal(url, "benthorix-app://localhost/index.html");
+    assert.match(url, /^benthorix-app:\/\/localhost\/(index\.html)?$/);
     await waitFor("the page to report ready", async () =>
       (await inPage("done(document.documentElement.dataset.ready === 'true' || undefined)")) ?? undefined,
     );
@@ -304,11 +305,12 @@ describe("desktop application", { timeout: 90000 }, () => {
   });
 
   it("sends a navigation to another origin to the system browser", async () => {
+    const before = await webdriver("GET", `/session/${driver.session}/url`);
     await inPage("window.location.href = arguments[0] + '/elsewhere.html'; done(true);", [foreignOrigin]);
     await waitFor("the opener's log line", () =>
       logText().includes(`[opener] opening ${foreignOrigin}/elsewhere.html in the system browser`) ? true : undefined,
     );
-    assert.equal(await webdriver("GET", `/session/${driver.session}/url`), "benthorix-app://localhost/index.html");
+    assert.equal(await webdriver("GET", `/session/${driver.session}/url`), before);
   });
 
   it("takes the deep link of a second start, which ends with code 0", async () => {
@@ -328,6 +330,37 @@ describe("desktop application", { timeout: 90000 }, () => {
     assert.deepEqual(current, ["benthorix://plans/x"]);
   });
 
+  it("opens the deep link of a second start as a new history entry, and F1 then the handbook page of that screen", async () => {
+    const launch = async (url) => {
+      const second = spawn(binary, [url], { env: appEnv, stdio: ["ignore", "inherit", "inherit"] });
+      assert.equal(await new Promise((resolve) => second.on("exit", resolve)), 0);
+    };
+    // Another help page first, so that F1 shows what the page sent for the new path.
+    await inPage("window.__BENTHORIX_IPC__.invoke('set_help_context', { path: '/log/pairing' }).then(done, done)");
+    const before = await inPage("done({ path: location.pathname, entries: history.length, links: window.__deepLinks.length })");
+    assert.notEqual(before.path, "/plans/abc");
+    await launch("benthorix://open/plans/abc");
+    await waitFor("the page at the deep link", async () =>
+      (await inPage("done(location.pathname === '/plans/abc' || undefined)")) ?? undefined,
+    );
+    assert.equal(await inPage("done(history.length)"), before.entries + 1, "a new history entry");
+
+    await launch("benthorix://open/settings");
+    await waitFor("the refused link's event", async () =>
+      (await inPage("done(window.__deepLinks.length >= arguments[0] || undefined)", [before.links + 2])) ?? undefined,
+    );
+    assert.equal(await inPage("done(location.pathname)"), "/plans/abc", "a link outside the roots leaves the path alone");
+
+    rmSync(openedFile, { force: true });
+    const main = windows.idOf("main");
+    await run("xdotool", ["windowfocus", main]);
+    await run("xdotool", ["key", "F1"]);
+    const opened = await waitFor("the handbook page of the plans", () =>
+      existsSync(openedFile) ? readFileSync(openedFile, "utf8") : undefined,
+    );
+    assert.equal(opened, `${handbookBase}/planning/creating-a-plan\n`);
+  });
+
   it("registers itself as the handler of its URL scheme", () => {
     const applications = join(stateHome, "data", "applications");
     const entries = readdirSync(applications).filter((name) => name.endsWith(".url-handler.desktop"));
@@ -344,6 +377,19 @@ describe("desktop application", { timeout: 90000 }, () => {
     assert.ok(version, "BENTHORIX_VERSION names the project version");
     assert.ok(logText().includes(`[app] Benthorix ${version} starting`), "the log names the project version");
     assert.doesNotMatch(logText(), /[0-9a-f]{64}/, "the invoke key is never logged");
+    // The signed-in frame: a session on the device, and the page opened afresh at "/".
+    const { user, token } = service.model.seedSession();
+    await inPage(
+      `localStorage.setItem("benthorix.auth.token", arguments[0]);
+       localStorage.setItem("benthorix.auth.user", arguments[1]);
+       setTimeout(() => location.assign("/"), 0);
+       done(true);`,
+      [token, JSON.stringify(user)],
+    );
+    await waitFor("the signed-in frame", async () =>
+      (await inPage("done(document.documentElement.dataset.ready === 'true' && !document.querySelector('.boot-veil') && document.querySelector('.app-frame') ? true : undefined)")) ??
+      undefined,
+    );
     writeScreenshot("desktop-main", await driver.screenshot());
   });
 });
