@@ -30,5 +30,7 @@ export default defineConfig({
     include: ["**/*.test.{ts,tsx}"],
     exclude: ["node_modules/**", "e2e/**", "dist/**"],
     setupFiles: ["test/setup.ts"],
+    // Role queries over whole pages take seconds in jsdom while the machine builds in parallel.
+    testTimeout: 20000,
   },
 });
