@@ -19,15 +19,20 @@ import { currentScreenClass, useScreenClass } from "./screen-class";
 import { runSessionEffects } from "./session-effects";
 import { SignInGate } from "./sign-in-gate";
 import { splashDismissed } from "./splash";
+import { checkForUpdate } from "./update-store";
+import { UpdateScreen } from "./update-screen";
 
 const isPhoneNow = () => currentScreenClass() === "phone";
 
-// The session is restored once per page load, even when the root mounts again.
+// The session is restored, and the update feed asked, once per page load, even when the root
+// mounts again.
 let hydrateStarted = false;
+let updateChecked = false;
 
-/** Lets the next mount restore the session again (tests). */
+/** Lets the next mount restore the session and check for updates again (tests). */
 export function resetShellRoot(): void {
   hydrateStarted = false;
+  updateChecked = false;
 }
 
 function isAuthPath(path: string): boolean {
@@ -54,6 +59,12 @@ export function ShellRoot() {
   }, []);
 
   useEffect(() => startConnectivityMonitor(), []);
+
+  useEffect(() => {
+    if (!hydrated || updateChecked) return;
+    updateChecked = true;
+    void checkForUpdate();
+  }, [hydrated]);
 
   // The desktop suite waits for this mark: the splash has been dealt with.
   useEffect(() => {
@@ -88,6 +99,7 @@ export function ShellRoot() {
   return (
     <>
       {hydrated ? signedIn ? <AppFrame account={account} renderPath={renderRoute} /> : <SignInGate onSignedIn={moveOn} /> : null}
+      <UpdateScreen />
       {reveal.state === "done" ? null : <BootVeil exiting={reveal.state === "revealing"} onExited={reveal.veilExited} scene={isPhone} />}
     </>
   );
