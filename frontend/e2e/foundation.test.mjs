@@ -63,9 +63,12 @@ describe("web foundation in Chromium", { timeout: 120000 }, () => {
   }
 
   it("serves the built interface at / and at /plans/x", async (t) => {
-    for (const path of ["/", "/plans/x"]) {
+    for (const [path, title] of [
+      ["/", "Home · Benthorix"],
+      ["/plans/x", "Plans · Benthorix"],
+    ]) {
       const { page, context } = await openPage(path);
-      assert.equal(await page.title(), "Benthorix");
+      assert.equal(await page.title(), title);
       assert.equal(new URL(page.url()).pathname, path);
       if (path === "/plans/x") writeScreenshot(t.name, await page.screenshot({ fullPage: true }));
       await context.close();

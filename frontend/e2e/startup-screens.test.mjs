@@ -108,7 +108,7 @@ describe("start-up screens in Chromium", { timeout: 120000 }, () => {
     await page.goto(`${service.origin}/nope`);
     await page.waitForFunction(() => document.documentElement.dataset.ready === "true");
     await page.locator(".boot-veil").waitFor({ state: "detached" });
-    assert.equal(await page.getByText("That page doesn't exist").count(), 1);
+    assert.equal(await page.locator(".sign-in-gate").count(), 1, "signed out, the gate shows");
     await context.close();
   });
 });
