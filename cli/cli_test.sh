@@ -322,6 +322,14 @@ expect "simulated scan" 0 \
 expect "scan too long" 1 "" "timeoutMs must be at most 60000 (a scan holds the Bluetooth link for its whole length)" \
   bash -c "echo '{\"timeoutMs\": 60001}' | '$cli' --ble=simulated scan_all_computers"
 expect "nothing to disconnect" 0 "null" "" bash -c "'$cli' --ble=simulated disconnect_computer </dev/null"
+# The demonstration watch: a sync started from the command line answers its manifest and queue; the
+# session lives in its process, so the next run finds none.
+sync=$(echo '{"address": "C4:A2:3E:00:00:42", "skipIds": []}' | "$cli" --ble=simulated garmin_start_sync); rc=$?
+check=$(jq -r '(keys_unsorted == ["manifest","remaining"]) and .remaining == 3 and (.manifest | map(.dive_number)) == [3,2,1]
+  and (.manifest | map(.record_address_start | length)) == [16,16,16] and (.manifest[0].id | startswith("garmin2-"))' <<<"$sync" 2>&1)
+if [[ $rc != 0 || "$check" != "true" ]]; then echo "FAIL simulated garmin_start_sync: rc=$rc check=[$check] out=[${sync:0:300}]"; fail=1; fi
+expect "no sync across runs" 1 "" "No active Garmin sync" bash -c "'$cli' --ble=simulated garmin_download_next </dev/null"
+expect "finish without a sync" 0 "null" "" bash -c "'$cli' --ble=simulated garmin_finish_sync </dev/null"
 expect "no adapter" 1 "" "Bluetooth is unavailable on this device" \
   bash -c "echo '$demo' | DBUS_SYSTEM_BUS_ADDRESS=unix:path=$scratch/no-bus BENTHORIX_BLE_BACKEND= '$cli' connect_device"
 expect "address not text" 1 "" \

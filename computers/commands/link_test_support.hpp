@@ -63,6 +63,7 @@ struct LinkBench {
   std::shared_ptr<shell::command::testing::FakeApp> app = std::make_shared<shell::command::testing::FakeApp>();
   std::shared_ptr<sim::SimWorld> world = std::make_shared<sim::SimWorld>();
   bool is_app_stored = true;
+  sim::SimBounds bounds;  // of the centrals made from here on
   int creations = 0;
   BleContext context{[this]() -> std::shared_ptr<shell::command::AppHandle> {
                        if (!is_app_stored) return nullptr;
@@ -70,7 +71,7 @@ struct LinkBench {
                      },
                      [this]() {
                        ++creations;
-                       return sim::simulated_backend(world, rt.io.get_executor(), rt.clock)();
+                       return sim::simulated_backend(world, rt.io.get_executor(), rt.clock, bounds)();
                      },
                      rt.jobs, rt.clock};
 

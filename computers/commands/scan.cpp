@@ -8,6 +8,7 @@
 
 #include "computers/ble/deadline.hpp"
 #include "computers/commands/ble_link.hpp"
+#include "computers/garmin/garmin_link.hpp"
 #include "engine/core/json_writer.hpp"
 #include "shell/core/log/logger.hpp"
 
@@ -87,7 +88,7 @@ asio::awaitable<CommandAnswer> scan_all_computers(BleContext& context, std::uint
   auto locking = context.device_lock.get().lock();
   auto lock = co_await std::move(locking);
   if (ended) {
-    auto releasing = garmin::release_ended_garmin_session(std::move(*ended));
+    auto releasing = garmin::release_ended_garmin_session(context, std::move(*ended));
     co_await std::move(releasing);
   }
   auto looking_up = get_ble_handler(context);

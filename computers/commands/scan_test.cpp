@@ -1,10 +1,15 @@
 #include "computers/commands/scan.hpp"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "computers/commands/ble_link.hpp"
 #include "computers/commands/device_commands.hpp"
 #include "computers/commands/link_test_support.hpp"
+#include "computers/garmin/sync_commands.hpp"
+#include "computers/sim/demo_world.hpp"
+#include "computers/sim/garmin_watch.hpp"
 #include "shell/core/log/captured_log.hpp"
 
 namespace benthorix::computers::commands {
@@ -92,21 +97,19 @@ TEST(ScanAllComputers, ANameThatIsNotUtf8StillGivesValidJson) {
   EXPECT_EQ(parsed[0]["name"], "\xEF\xBF\xBD\xEF\xBF\xBD");
 }
 
-// A stand-in Garmin sync whose release is recorded with the time it ran and whether DEVICE_LOCK was
-// held then.
-struct Release {
-  long long at_ms = -1;
-  bool was_device_lock_held = false;
-};
-garmin::GarminSyncSession stand_in(LinkBench& bench, std::shared_ptr<Release> release,
-                                   std::chrono::milliseconds takes = 0ms) {
-  return garmin::GarminSyncSession{[&bench, release, takes]() -> asio::awaitable<std::expected<void, std::string>> {
-    release->was_device_lock_held = bench.context.device_lock.get().is_locked();
-    auto waiting = bench.rt.clock->sleep_for(takes);
-    co_await std::move(waiting);
-    release->at_ms = bench.rt.elapsed_ms();
-    co_return std::unexpected(std::string("watch gone"));
-  }};
+// Opens a Garmin sync with a simulated watch added to the bench's world; the watch records when
+// its link is released.
+std::shared_ptr<sim::SimGarminWatch> open_garmin_sync(LinkBench& bench) {
+  auto watch = std::make_shared<sim::SimGarminWatch>(sim::demo_watch_script());
+  bench.add_peripheral(sim::Peripheral{.address = "C4:55:00:00:00:42", .name = "Descent 42", .rssi_by_cycle = {-50},
+                                       .services = {"FE1F"}, .gatt = watch});
+  EXPECT_TRUE(bench.run(garmin::garmin_start_sync(bench.context, "C4:55:00:00:00:42", {})).answer.is_ok);
+  return watch;
+}
+
+bool was_released(const sim::SimGarminWatch& watch) {
+  const auto events = watch.events();
+  return std::find(events.begin(), events.end(), "unsubscribe") != events.end();
 }
 
 asio::awaitable<void> hold_device_lock(BleContext& context, shell::Clock& clock, std::chrono::milliseconds length) {
@@ -118,30 +121,29 @@ asio::awaitable<void> hold_device_lock(BleContext& context, shell::Clock& clock,
 
 TEST(ScanAllComputers, AnEndedSyncIsReleasedOnlyOnceDeviceLockIsTaken) {
   ScanBench bench;
-  auto release = std::make_shared<Release>();
-  bench.context.garmin_sync.session = stand_in(bench, release);
+  const auto watch = open_garmin_sync(bench);
   auto holder = bench.rt.start(hold_device_lock(bench.context, *bench.rt.clock, 3s));
   bench.rt.run_ready();
   auto scan = bench.start(scan_all_computers(bench.context, 1000));
+  bench.rt.advance(2990ms);
+  EXPECT_FALSE(was_released(*watch));  // not while the holder has DEVICE_LOCK
+  EXPECT_FALSE(bench.context.garmin_sync.session.has_value());
   bench.finish(scan);
   EXPECT_TRUE(holder->is_done());
-  EXPECT_EQ(release->at_ms, 3000);  // after the holder let go
-  EXPECT_TRUE(release->was_device_lock_held);
-  EXPECT_FALSE(bench.context.garmin_sync.session.has_value());
+  EXPECT_TRUE(was_released(*watch));
   EXPECT_TRUE(scan->value->answer.is_ok);
 }
 
 TEST(ScanAllComputers, AnEndedSyncDisconnectsTheConnectedDeviceWithinFiveSeconds) {
   ScanBench bench;
-  ASSERT_EQ(bench.run(connect_device(bench.context, "AA:00:00:00:00:01")).answer, CommandAnswer::ok("null"));
+  open_garmin_sync(bench);
   bench.world->change_knobs([](sim::SimKnobs& knobs) { knobs.disconnect.hangs = true; });
-  bench.context.garmin_sync.session = stand_in(bench, std::make_shared<Release>());
   const long long start = bench.rt.elapsed_ms();
   const auto hung = bench.run(scan_all_computers(bench.context, 1000));
   EXPECT_TRUE(hung.answer.is_ok);
   EXPECT_EQ(hung.at_ms - start, 5000 + 1000);
   bench.world->change_knobs([](sim::SimKnobs& knobs) { knobs.disconnect.hangs = false; });
-  bench.context.garmin_sync.session = stand_in(bench, std::make_shared<Release>());
+  open_garmin_sync(bench);
   EXPECT_TRUE(bench.run(scan_all_computers(bench.context, 1000)).answer.is_ok);
   EXPECT_FALSE(bench.central()->is_connected());
 }
@@ -164,7 +166,7 @@ asio::awaitable<void> lock_then_wait_for_sync(BleContext& context, shell::Clock&
 
 TEST(ScanAllComputers, ATaskHoldingDeviceLockThenWaitingForGarminSyncDoesNotDeadlock) {
   ScanBench bench;
-  bench.context.garmin_sync.session = stand_in(bench, std::make_shared<Release>());
+  open_garmin_sync(bench);
   auto other = bench.rt.start(lock_then_wait_for_sync(bench.context, *bench.rt.clock));
   auto scan = bench.start(scan_all_computers(bench.context, 1000));
   bench.finish(scan, std::chrono::seconds(30));

@@ -1,21 +1,23 @@
 #pragma once
 
-#include <expected>
-#include <functional>
+#include <deque>
 #include <optional>
 #include <string>
 
 #include "computers/ble/async_mutex.hpp"
 #include "computers/ble/lazy.hpp"
+#include "computers/garmin/protocol/watch_link.hpp"
+#include "computers/garmin/watch_file_entry.hpp"
 #include "shell/core/runtime/asio.hpp"
 
-// GARMIN_SYNC: the slot of the Garmin sync in progress, and the two operations the scan uses on it.
+// GARMIN_SYNC: the slot of the Garmin sync in progress.
 namespace benthorix::computers::garmin {
 
-// A Garmin sync in progress. Only its watch link is used here: ending the sync releases it.
+// A Garmin sync in progress: one connection and one handshake serve all of its downloads.
 struct GarminSyncSession {
-  // Releases the watch link of the ended sync (release_garmin_link); nothing or its error text.
-  std::function<asio::awaitable<std::expected<void, std::string>>()> release_link;
+  std::string address;  // as given to garmin_start_sync
+  protocol::WatchLink link;  // replaced after a reconnect
+  std::deque<WatchFileEntry> pending;  // listed, not skipped and not yet taken, in listing order
 };
 
 // The asynchronous mutex, made on first use, around the optional session.
@@ -26,9 +28,5 @@ struct GarminSync {
 
 // Under GARMIN_SYNC alone: takes the session out (leaving none), lets go, and gives it or none.
 asio::awaitable<std::optional<GarminSyncSession>> take_garmin_sync_session(GarminSync& sync);
-
-// Releases an ended session's watch link, ignoring the outcome, and drops the session. The caller
-// holds DEVICE_LOCK, so the release never cuts into a command that uses the watch.
-asio::awaitable<void> release_ended_garmin_session(GarminSyncSession session);
 
 }  // namespace benthorix::computers::garmin

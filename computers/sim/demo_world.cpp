@@ -3,6 +3,7 @@
 #include <string>
 
 #include "computers/sim/demo_dives.hpp"
+#include "computers/sim/demo_watch_files.hpp"
 #include "computers/sim/shearwater_computer.hpp"
 
 namespace benthorix::computers::sim {
@@ -53,15 +54,36 @@ ShearwaterContents demo_computer_contents() {
   return contents;
 }
 
+GarminWatchScript demo_watch_script() {
+  // key_a carries the file's time in FIT seconds in its high half.
+  constexpr std::uint64_t kFirstDay = 1100000000;
+  const auto key_a = [](std::uint64_t days) { return ((kFirstDay + days * 86400) << 32) | 0x0100; };
+  GarminWatchScript script;
+  script.device_information = 150;
+  script.listing = SimListing{};
+  script.download = SimDownload{};
+  const std::pair<const char*, std::vector<std::uint8_t>> files[] = {
+      {"FIT_TYPE_4", demo_watch_fit("two_lap_multi_gas")},
+      {"FIT_TYPE_4", demo_watch_fit("ccr_diluent")},
+      {"FIT_TYPE_4", std::vector<std::uint8_t>(3200, 0x20)},  // listed as a dive, but not FIT
+  };
+  for (std::uint64_t i = 0; i < std::size(files); ++i) {
+    const auto& [type, bytes] = files[i];
+    script.listing->entries.push_back(SimFileSyncEntry{key_a(i), 2 + i, type, 4, static_cast<std::uint32_t>(bytes.size()), 0});
+    script.download->files_by_key_a[key_a(i)] = bytes;
+  }
+  return script;
+}
+
 std::shared_ptr<SimWorld> make_demo_world() {
   auto world = std::make_shared<SimWorld>();
   world->add(shearwater_peripheral(std::string(kDemoComputerAddress), "Perdix 2",
                                    std::make_shared<ShearwaterComputer>(demo_computer_contents())));
-  // A Garmin watch's advertisement; the watch answers nothing yet.
   world->add(Peripheral{.address = std::string(kDemoWatchAddress),
                         .name = "Descent 42",
                         .rssi_by_cycle = {-71},
-                        .services = {"FE1F"}});
+                        .services = {std::string(kGarminAdvertisedService)},
+                        .gatt = std::make_shared<SimGarminWatch>(demo_watch_script())});
   return world;
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string_view>
 
+#include "computers/sim/garmin_watch.hpp"
 #include "computers/sim/shearwater_computer.hpp"
 #include "computers/sim/sim_world.hpp"
 
@@ -26,8 +27,13 @@ inline constexpr std::array<std::array<std::uint8_t, 3>, 3> kDemoDiveAddresses =
 // What the demonstration computer stores: three dives and their manifest.
 ShearwaterContents demo_computer_contents();
 
+// What the demonstration watch does: it lists two dive files in FileSync form, served from FIT
+// fixtures, and a third file that is not FIT.
+GarminWatchScript demo_watch_script();
+
 // The world of the `simulated` backend, for the desktop build and benthorix-cli: a dive computer
-// at kDemoComputerAddress: a simulated Shearwater computer named "Perdix 2".
+// at kDemoComputerAddress: a simulated Shearwater computer named "Perdix 2", and the watch at
+// kDemoWatchAddress.
 std::shared_ptr<SimWorld> make_demo_world();
 
 }  // namespace benthorix::computers::sim

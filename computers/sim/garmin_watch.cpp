@@ -66,8 +66,32 @@ std::optional<Buffer> uncobs(const Buffer& frame) {
 
 }  // namespace
 
-void SimGarminWatch::on_connect(PeripheralLink&) {}
-void SimGarminWatch::on_disconnect() {}
+void SimGarminWatch::on_connect(PeripheralLink&) {
+  const std::lock_guard lock(mutex_);
+  events_.push_back("connect");
+}
+
+void SimGarminWatch::on_disconnect() {
+  const std::lock_guard lock(mutex_);
+  events_.push_back("disconnect");
+}
+
+ble::BleResult<> SimGarminWatch::on_subscribe(const std::string&, const std::string&) {
+  const std::lock_guard lock(mutex_);
+  events_.push_back("subscribe");
+  return {};
+}
+
+ble::BleResult<> SimGarminWatch::on_unsubscribe(const std::string&) {
+  const std::lock_guard lock(mutex_);
+  events_.push_back("unsubscribe");
+  return {};
+}
+
+std::vector<std::string> SimGarminWatch::events() const {
+  const std::lock_guard lock(mutex_);
+  return events_;
+}
 
 std::vector<HostWrite> SimGarminWatch::writes() const {
   const std::lock_guard lock(mutex_);
@@ -325,6 +349,7 @@ ble::BleResult<> SimGarminWatch::on_write(const std::string&, const std::string&
   {
     const std::lock_guard lock(mutex_);
     writes_.push_back(write);
+    if (write.id) events_.push_back("gfdi " + std::to_string(*write.id));
     if (write.id == 5008 && script_.refuses_message_5008) return refuse();
     if (write.id) answer_message(link, *write.id, write.payload);
     if (script_.download && value.size() == 7 && value[0] == script_.download->data_handle) {
@@ -452,8 +477,13 @@ void SimGarminWatch::answer_download(PeripheralLink& link, std::uint16_t request
                          static_cast<std::uint8_t>(d.service >> 8), 0, d.data_handle, 1},
                 delay);
   }
+  std::uint32_t status = d.grant_status;
+  if (script_.download->refused_downloads > 0) {
+    --script_.download->refused_downloads;
+    status = 1;
+  }
   Buffer grant, inner, reply;
-  pb_number(grant, 1, d.grant_status);
+  pb_number(grant, 1, status);
   pb_number(grant, 3, d.transfer_handle);
   pb_bytes(inner, 2, grant);
   pb_bytes(reply, 43, inner);

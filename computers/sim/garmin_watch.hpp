@@ -71,6 +71,7 @@ struct SimDownload {
   std::size_t packet_size = 180;
   std::vector<std::uint8_t> first_packet = {0x01, 0x02, 0x03};  // before the stream
   std::vector<std::uint16_t> close_services = {0x2018};         // close frames after the stream
+  int refused_downloads = 0;  // the next k download requests are refused with status 1
 };
 
 // What the watch does, and how it misbehaves.
@@ -113,6 +114,18 @@ class SimGarminWatch final : public Gatt {
 
   void on_connect(PeripheralLink& link) override;
   void on_disconnect() override;
+  ble::BleResult<> on_subscribe(const std::string& characteristic, const std::string& service) override;
+  ble::BleResult<> on_unsubscribe(const std::string& characteristic) override;
+
+  // Changes what the watch does from its next answer on (a file deleted, a download refused).
+  template <class Change>
+  void change_script(Change change) {
+    const std::lock_guard lock(mutex_);
+    change(script_);
+  }
+  // What happened on the watch's side, in order: "connect", "disconnect", "subscribe",
+  // "unsubscribe" and "gfdi {id}" for each GFDI message the host wrote.
+  std::vector<std::string> events() const;
   ble::BleResult<> on_write(const std::string& characteristic, const std::string& service, const ble::Bytes& value,
                             PeripheralLink& link) override;
 
@@ -145,6 +158,7 @@ class SimGarminWatch final : public Gatt {
   GarminWatchScript script_;
   mutable std::mutex mutex_;
   std::vector<HostWrite> writes_;
+  std::vector<std::string> events_;
   bool is_first_message_ = true;
   // The legacy transfer under way.
   std::vector<std::uint8_t> transfer_file_;

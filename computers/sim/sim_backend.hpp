@@ -10,8 +10,8 @@
 namespace benthorix::computers::sim {
 
 // The simulated backend over `world`: each creation honours the world's creation and registration
-// knobs, and a successful one makes a new central on `executor` and `clock`.
+// knobs, and a successful one makes a new central on `executor` and `clock` with `bounds`.
 ble::BackendFactory simulated_backend(std::shared_ptr<SimWorld> world, asio::any_io_executor executor,
-                                      std::shared_ptr<shell::Clock> clock);
+                                      std::shared_ptr<shell::Clock> clock, SimBounds bounds = {});
 
 }  // namespace benthorix::computers::sim
