@@ -330,6 +330,23 @@ check=$(jq -r '(keys_unsorted == ["manifest","remaining"]) and .remaining == 3 a
 if [[ $rc != 0 || "$check" != "true" ]]; then echo "FAIL simulated garmin_start_sync: rc=$rc check=[$check] out=[${sync:0:300}]"; fail=1; fi
 expect "no sync across runs" 1 "" "No active Garmin sync" bash -c "'$cli' --ble=simulated garmin_download_next </dev/null"
 expect "finish without a sync" 0 "null" "" bash -c "'$cli' --ble=simulated garmin_finish_sync </dev/null"
+# The watch commands: list_garmin_dives lists what the sync listed, download_garmin_dive with a
+# listed record_address_start prints that file's pairs, and scan_for_garmin finds only the watch.
+listed=$(echo '{"address": "C4:A2:3E:00:00:42"}' | "$cli" --ble=simulated list_garmin_dives); rc=$?
+check=$(jq -r --argjson sync "$sync" '. == $sync.manifest' <<<"$listed" 2>&1)
+if [[ $rc != 0 || "$check" != "true" ]]; then echo "FAIL simulated list_garmin_dives: rc=$rc check=[$check] out=[${listed:0:300}]"; fail=1; fi
+second=$(jq -c '.[1].record_address_start' <<<"$listed")
+pairs=$(jq -nc --argjson a "$second" '{address: "C4:A2:3E:00:00:42", recordAddress: $a}' |
+  "$cli" --ble=simulated download_garmin_dive); rc=$?
+check=$(jq -r --argjson a "$second" --argjson sync "$sync" 'length >= 1 and (.[0] | keys_unsorted) == ["log","manifest"] and
+  .[0].manifest.record_address_start == $a and .[0].manifest.id == $sync.manifest[1].id' <<<"$pairs" 2>&1)
+if [[ $rc != 0 || "$check" != "true" ]]; then echo "FAIL simulated download_garmin_dive: rc=$rc check=[$check] out=[${pairs:0:300}]"; fail=1; fi
+expect "short garmin address" 1 "" "record address too short for a Garmin file index" \
+  bash -c "echo '{\"address\": \"C4:A2:3E:00:00:42\", \"recordAddress\": [7]}' | '$cli' --ble=simulated download_garmin_dive"
+expect "watch scan" 0 '[{"address":"C4:A2:3E:00:00:42","name":"Descent 42","rssi":-71}]' "" \
+  bash -c "echo '{\"timeoutMs\": 1000}' | '$cli' --ble=simulated scan_for_garmin"
+expect "watch connect" 0 "null" "" bash -c "echo '{\"address\": \"C4:A2:3E:00:00:42\"}' | '$cli' --ble=simulated connect_garmin"
+expect "watch disconnect" 0 "null" "" bash -c "'$cli' --ble=simulated disconnect_garmin </dev/null"
 expect "no adapter" 1 "" "Bluetooth is unavailable on this device" \
   bash -c "echo '$demo' | DBUS_SYSTEM_BUS_ADDRESS=unix:path=$scratch/no-bus BENTHORIX_BLE_BACKEND= '$cli' connect_device"
 expect "address not text" 1 "" \

@@ -4,7 +4,7 @@
 
 #include "computers/commands/ble_link.hpp"
 #include "computers/commands/scan.hpp"
-#include "computers/garmin/sync_commands.hpp"
+#include "computers/garmin/garmin_commands.hpp"
 #include "computers/shearwater/shearwater_commands.hpp"
 #include "engine/input/value_readers.hpp"
 #include "shell/core/dispatch/command_args.hpp"
@@ -113,7 +113,7 @@ void register_device_commands(shell::Dispatcher& dispatcher) {
   dispatcher.add_async("scan_all_computers", scan_all_computers_command);
   dispatcher.add_async("scan_for_computers", scan_for_computers_command);
   dispatcher.add_async("disconnect_computer", disconnect_computer_command);
-  garmin::register_garmin_sync_commands(dispatcher);
+  garmin::register_garmin_commands(dispatcher);
 }
 
 }  // namespace benthorix::computers::commands

@@ -72,6 +72,10 @@ std::string_view vendor_for_name(std::string_view name) {
   return "shearwater";
 }
 
+std::vector<FoundComputer> found_by_address(const std::vector<ble::DeviceList>& lists, bool keeps_first, bool with_vendor) {
+  return merge(lists, keeps_first, with_vendor);
+}
+
 std::string write_found_computers(const std::vector<FoundComputer>& found) { return write_found(found, true); }
 std::string write_found_devices(const std::vector<FoundComputer>& found) { return write_found(found, false); }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "computers/ble/ble_central.hpp"
 #include "computers/commands/ble_context.hpp"
 #include "shell/core/dispatch/invocation.hpp"
 #include "shell/core/runtime/asio.hpp"
@@ -31,6 +32,10 @@ struct FoundComputer {
 // The answer texts: FoundComputer keys address, name, rssi, vendor; FoundDevice without vendor.
 std::string write_found_computers(const std::vector<FoundComputer>& found);
 std::string write_found_devices(const std::vector<FoundComputer>& found);
+
+// The records of a scan's lists, one per address (the first or the last reported), sorted by name
+// byte by byte; stable, so equal names keep the order in which their addresses first came.
+std::vector<FoundComputer> found_by_address(const std::vector<ble::DeviceList>& lists, bool keeps_first, bool with_vendor);
 
 // The timeoutMs check made before any log line or lock; nothing when it is acceptable.
 std::optional<std::string> refuse_scan_timeout(std::uint64_t timeout_ms);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "computers/commands/scan.hpp"
+#include "computers/garmin/garmin_commands.hpp"
 #include "computers/garmin/garmin_test_bench.hpp"
 #include "computers/garmin/sync_commands.hpp"
 #include "computers/sim/sim_backend.hpp"
@@ -22,7 +23,7 @@ using shell::CommandAnswer;
 using testing::GarminBench;
 using testing::kWatch;
 
-enum class Step { Start, Next, Finish, Scan };
+enum class Step { Start, Next, Finish, Scan, Disconnect };
 
 asio::awaitable<CommandAnswer> run_step(commands::BleContext& context, Step step) {
   switch (step) {
@@ -34,6 +35,8 @@ asio::awaitable<CommandAnswer> run_step(commands::BleContext& context, Step step
       return garmin_finish_sync(context);
     case Step::Scan:
       return commands::scan_all_computers(context, 1000);
+    case Step::Disconnect:
+      return disconnect_garmin(context);
   }
   return garmin_finish_sync(context);
 }
@@ -84,6 +87,11 @@ TEST(GarminSyncConcurrency, EveryOrderEndsWithTheNextCommandArrivingAtEachLockHa
   run_every_order({Step::Start, Step::Next, Step::Finish, Step::Scan});
 }
 
+TEST(GarminSyncConcurrency, WithDisconnectGarminEveryOrderStillEnds) {
+  run_every_order({Step::Start, Step::Next, Step::Disconnect, Step::Scan});
+  run_every_order({Step::Start, Step::Next, Step::Finish, Step::Disconnect});
+}
+
 // The steady clock run 100 times faster, for the runtime's worker threads.
 class FastClock final : public shell::Clock {
  public:
@@ -116,7 +124,8 @@ TEST(GarminSyncConcurrency, ABoundedMixOnTheMultiThreadedRuntimeEnds) {
   auto app = std::make_shared<shell::command::testing::FakeApp>();
   commands::BleContext context([app] { return app; }, sim::simulated_backend(world, executor, clock),
                                shell::runtime_blocking_jobs(), clock);
-  const Step steps[] = {Step::Start, Step::Next, Step::Scan, Step::Next, Step::Finish, Step::Start, Step::Next, Step::Next};
+  const Step steps[] = {Step::Start, Step::Next, Step::Scan,       Step::Next, Step::Finish,
+                        Step::Start, Step::Next, Step::Disconnect, Step::Next, Step::Next};
   for (int round = 0; round < 3; ++round) {
     std::vector<std::future<void>> answers;
     for (const Step step : steps) {
