@@ -10,6 +10,63 @@
 
 namespace benthorix::engine::core {
 
+namespace {
+
+constexpr double kTwoTo52 = 4503599627370496.0;
+constexpr double kTwoTo53 = 9007199254740992.0;
+constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+// The shortest text of a positive non-whole `magnitude` in [1e-4, 1e15) when a decimal with at
+// most 15 fractional digits reads back to it; nullptr otherwise. Most figures of a plan (depths,
+// ceilings, rounded pressures) are such decimals, and integer digits are cheaper than the general
+// shortest search.
+//
+// Why this is the shortest text: with d fractional digits and magnitude * 10^d below 2^52, the
+// spacing 10^-d exceeds the double's ulp, so at most one d-digit decimal reads back to it, and it
+// is floor or ceil of the computed magnitude * 10^d (off by less than one from the exact product).
+// The quotient c / 10^d of two exact doubles is correctly rounded, as reading the text is. A
+// decimal with fewer digits is the same number with trailing zeros, so stripping them gives the
+// fewest.
+char* write_short_decimal(char* at, double magnitude) {
+  if (!(magnitude >= 1e-4 && magnitude < 1e15)) return nullptr;
+  int fraction_digits = 15;
+  double scaled = magnitude * kPowersOfTen[fraction_digits];
+  while (scaled >= kTwoTo52) scaled = magnitude * kPowersOfTen[--fraction_digits];
+  const double low = std::floor(scaled);
+  std::uint64_t digits = 0;
+  if (low / kPowersOfTen[fraction_digits] == magnitude) {
+    digits = static_cast<std::uint64_t>(low);
+  } else if ((low + 1.0) / kPowersOfTen[fraction_digits] == magnitude) {
+    digits = static_cast<std::uint64_t>(low) + 1;
+  } else {
+    return nullptr;
+  }
+  while (fraction_digits > 0 && digits % 10 == 0) {
+    digits /= 10;
+    --fraction_digits;
+  }
+  if (fraction_digits == 0) return nullptr;  // a whole number: not this path's
+
+  char text[24];
+  const int count = static_cast<int>(std::to_chars(text, text + sizeof text, digits).ptr - text);
+  if (count <= fraction_digits) {
+    *at++ = '0';
+    *at++ = '.';
+    for (int i = 0; i < fraction_digits - count; ++i) *at++ = '0';
+    std::memcpy(at, text, static_cast<std::size_t>(count));
+    return at + count;
+  }
+  const auto whole = static_cast<std::size_t>(count - fraction_digits);
+  std::memcpy(at, text, whole);
+  at += whole;
+  *at++ = '.';
+  std::memcpy(at, text + whole, static_cast<std::size_t>(fraction_digits));
+  return at + fraction_digits;
+}
+
+}  // namespace
+
 char* write_number(char* at, double value) {
   if (std::isnan(value)) {
     std::memcpy(at, "NaN", 3);
@@ -29,11 +86,19 @@ char* write_number(char* at, double value) {
   }
 
   // A whole number below 2^53 is its integer's digits: no shorter text reads back to it.
-  if (magnitude < 9007199254740992.0 && magnitude == std::trunc(magnitude)) {
+  if (magnitude < kTwoTo53 && magnitude == std::trunc(magnitude)) {
     at = std::to_chars(at, limit, static_cast<std::uint64_t>(magnitude)).ptr;
     *at++ = '.';
     *at++ = '0';
     return at;
+  }
+  if (char* end = write_short_decimal(at, magnitude)) return end;
+  // A non-whole number below 2^53 has a fraction in its shortest text, so the fixed form of the
+  // shortest digits is the layout wanted.
+  if (magnitude >= 1e-4 && magnitude < kTwoTo53) {
+    const auto [end, ec] = std::to_chars(at, limit, magnitude, std::chars_format::fixed);
+    BENTHORIX_INVARIANT(ec == std::errc{}, "the shortest fixed text of a number below 2^53 fits kNumberTextMax");
+    return end;
   }
 
   // Shortest round-trip digits in scientific form "d[.ddd]e[+-]xx", then laid out by hand.

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <random>
+#include <string>
 
 namespace benthorix::engine::core {
 namespace {
@@ -31,6 +36,14 @@ TEST(FormatNumber, CoversEveryForm) {
       {-12.25, "-12.25"},
       {0.1 + 0.2, "0.30000000000000004"},
       {123456.789, "123456.789"},
+      {0.05, "0.05"},
+      {0.000123, "0.000123"},
+      {2.421611851925, "2.421611851925"},
+      {17.999999999999993, "17.999999999999993"},
+      {1.0955379025007155, "1.0955379025007155"},
+      {99999999999999.9, "99999999999999.9"},
+      {999999999999999.9, "999999999999999.9"},
+      {4503599627370495.5, "4503599627370495.5"},
       {2.5e-7, "2.5e-7"},
       {-3e20, "-3e20"},
       {std::numeric_limits<double>::max(), "1.7976931348623157e308"},
@@ -45,6 +58,54 @@ TEST(FormatNumber, CoversEveryForm) {
 TEST(FormatNumber, ReadsBackToTheSameDouble) {
   for (double v : {0.1, 1.0 / 3.0, 4.02880487, 1e-4, 9.99e15, 1.0000000000000002}) {
     EXPECT_EQ(std::stod(format_number(v)), v);
+  }
+}
+
+// The layout of the shortest scientific digits, as the one formatter defines it: the oracle for
+// every fast path.
+std::string reference_text(double value) {
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+  std::string out = std::signbit(value) ? "-" : "";
+  const double magnitude = std::fabs(value);
+  if (magnitude == 0.0) return out + "0.0";
+  char sci[40];
+  char* end = std::to_chars(sci, sci + sizeof sci, magnitude, std::chars_format::scientific).ptr;
+  const std::string text(sci, static_cast<std::size_t>(end - sci));
+  const std::size_t e = text.find('e');
+  std::string digits;
+  for (std::size_t i = 0; i < e; ++i) {
+    if (text[i] != '.') digits += text[i];
+  }
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  const int exponent = std::stoi(text.substr(e + 1));
+  const int count = static_cast<int>(digits.size());
+  if (magnitude >= 1e16 || magnitude < 1e-4) {
+    out += digits.substr(0, 1);
+    if (count > 1) out += "." + digits.substr(1);
+    return out + "e" + std::to_string(exponent);
+  }
+  if (exponent < 0) return out + "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+  if (exponent + 1 >= count) return out + digits + std::string(static_cast<std::size_t>(exponent + 1 - count), '0') + ".0";
+  return out + digits.substr(0, static_cast<std::size_t>(exponent + 1)) + "." +
+         digits.substr(static_cast<std::size_t>(exponent + 1));
+}
+
+TEST(FormatNumber, MatchesTheShortestScientificLayout) {
+  std::mt19937_64 random(20261217);
+  const auto expect_same = [](double value) {
+    ASSERT_EQ(format_number(value), reference_text(value)) << std::bit_cast<std::uint64_t>(value);
+  };
+  for (int i = 0; i < 100000; ++i) {
+    // Any bit pattern: every binade, subnormals, NaNs and infinities.
+    expect_same(std::bit_cast<double>(random()));
+    // Short decimals (k / 10^d) and their neighbours one ulp away, where a fast path could slip.
+    const double decimal = static_cast<double>(random() >> (random() % 64)) / std::pow(10.0, random() % 19);
+    expect_same(decimal);
+    expect_same(std::nextafter(decimal, 0.0));
+    expect_same(std::nextafter(decimal, std::numeric_limits<double>::infinity()));
+    // Products like the planner's figures.
+    expect_same(static_cast<double>(random() % 100000) / 1000.0 * (static_cast<double>(random() % 1000) / 100.0));
   }
 }
 
