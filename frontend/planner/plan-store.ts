@@ -5,6 +5,7 @@
 import { create } from "zustand";
 
 import type { PlanSummary } from "./engine-types";
+import { configFromDefaults, savePlannerDefaults } from "./inputs/planner-defaults";
 import {
   applyPatch,
   defaultPlannerConfig,
@@ -92,9 +93,9 @@ export interface PlanStoreActions {
 
 export type PlanStore = PlanStoreState & PlanStoreActions;
 
-/** The config a new plan of a breathing mode starts from. */
+/** The config a new plan of a breathing mode starts from: the defaults with the mode's remembered settings. */
 export function newPlanConfig(ccrMode: boolean): PlannerConfig {
-  return { ...defaultPlannerConfig(), ccrMode };
+  return configFromDefaults(ccrMode);
 }
 
 /** The result state of "results cleared", holding `summary` as the computed summary. */
@@ -104,7 +105,7 @@ export function resultsCleared(summary: PlanSummary | null): Pick<PlanStoreState
 
 /** Keeps a config the diver edited as the defaults of its breathing mode. */
 export function storePlannerDefaults(config: PlannerConfig): void {
-  void config;
+  savePlannerDefaults(config);
 }
 
 /** A random UUID v4 made on the device. */
