@@ -1,11 +1,12 @@
 // The Plan step's sections in Debian's Chromium at phone and desktop widths: every section of an
 // open-circuit and a rebreather plan, the narrow "More" menu, a GF pair held out of order and a
-// member's read-only view. BENTHORIX_TEST_PAGES and BENTHORIX_CHROMIUM name the parts; screenshots
-// go to BENTHORIX_E2E_OUT.
+// member's read-only view, with the real engine behind the gas cards. BENTHORIX_CLI_BIN,
+// BENTHORIX_TEST_PAGES and BENTHORIX_CHROMIUM name the parts; screenshots go to BENTHORIX_E2E_OUT.
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
 
 import { launchChromium } from "../test/browser.mjs";
+import { startEngineServer } from "../test/engine-server.mjs";
 import { startFakeService } from "../test/fake-service/server.mjs";
 import { writeScreenshot } from "../test/screenshots.mjs";
 
@@ -15,17 +16,20 @@ const SECTIONS = {
 };
 
 describe("planner input sections in Chromium", { timeout: 300000 }, () => {
+  let engine;
   let service;
   let browser;
 
   before(async () => {
-    service = await startFakeService({ testPagesDir: process.env.BENTHORIX_TEST_PAGES });
+    engine = await startEngineServer();
+    service = await startFakeService({ testPagesDir: process.env.BENTHORIX_TEST_PAGES, engineUrl: engine.url });
     browser = await launchChromium();
   });
 
   after(async () => {
     await browser?.close();
     await service?.close();
+    await engine?.stop();
   });
 
   async function open(query, width) {
@@ -45,6 +49,7 @@ describe("planner input sections in Chromium", { timeout: 300000 }, () => {
         for (const section of SECTIONS[plan]) {
           await page.evaluate((id) => window.benthorixTest.setSection(id), section);
           await page.locator(".plan-section__title").waitFor();
+          if (section === "gases") await page.waitForFunction(() => [...document.querySelectorAll(".gas-block")].every((block) => !block.hasAttribute("aria-busy")));
           writeScreenshot(`${t.name} ${section}`, await page.screenshot({ fullPage: true }));
         }
         assert.deepEqual(errors, []);

@@ -4,14 +4,17 @@ import { resolve } from "node:path";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 
 import { capturedEngineCall } from "../../test/engine-answers/captured-engine";
+import type { PlanResult } from "../engine-types";
+import { planDive } from "../engine-calls";
 import { buildPlanInput } from "../plan-input";
 import { defaultPlannerConfig, type PlanGasMix, type PlannerConfig } from "../plan-model";
 import { usePlanStore } from "../plan-store";
 import { NO_BREATHABLE } from "../testdata/plans";
 import { useReviewGating } from "./gating";
+import { GasesSection } from "./gases-section";
 import { PlanSections } from "./plan-sections";
 import { INSTRUCTOR_NOTICE, PlanInputsProvider, type PlanInputsContextValue } from "./section-kit";
-import { INPUT_GOLDEN_PLANS } from "./testdata/plans";
+import { GF_CALIBRATION, INPUT_GOLDEN_PLANS } from "./testdata/plans";
 
 const callEngine = vi.hoisted(() => vi.fn());
 vi.mock("../../shell/api", () => ({ callEngine }));
@@ -138,6 +141,17 @@ describe("deco section", () => {
     expect(screen.queryByText("Legacy Algorithm")).toBeNull();
     expect(screen.getByRole("button", { name: "Parameter Set: VVal-79 (Air/N₂-O₂)" })).toBeTruthy();
   });
+
+  it("shows the fitted factors of a Thalmann GF Calibration plan from the engine's answer", async () => {
+    const result = await planDive(buildPlanInput(GF_CALIBRATION.levels, GF_CALIBRATION.gasMixes, GF_CALIBRATION.config));
+    const solver = (result as PlanResult).gfSolverOutput!;
+    expect(solver.fittedGfLow).toBeGreaterThan(0);
+    openPlan({ levels: GF_CALIBRATION.levels, gasMixes: GF_CALIBRATION.gasMixes, config: GF_CALIBRATION.config, section: "deco" });
+    renderSections({ gfSolverOutput: solver });
+    const rows = screen.getByText("Fitted GF Low").closest("dl")!;
+    expect(within(rows).getByText(`${Math.round(solver.fittedGfLow * 100)} %`)).toBeTruthy();
+    expect(within(rows).getByText(`${Math.round(solver.fittedGfHigh * 100)} %`)).toBeTruthy();
+  });
 });
 
 describe("contingency and travel", () => {
@@ -226,7 +240,7 @@ describe("sections", () => {
       mix(6, "Bailout", "OC Bailout"),
     ];
     openPlan({ gasMixes, section: "gases", config: { ccrMode: true } });
-    const { container } = renderSections();
+    const { container } = render(<PlanSections gases={<GasesSection />} />);
     const names = Array.from(container.querySelectorAll(".plan-gas-row__name")).map((element) => element.textContent);
     expect(names).toEqual(["Oxygen", "Diluent", "Bailout", "EAN50", "O2 deco", "Both"]);
     expect(usePlanStore.getState().gasMixes.map((entry) => entry.id)).toEqual([1, 2, 3, 4, 5, 6]);

@@ -10,7 +10,7 @@ import { CcrSection } from "./ccr-section";
 import { ContingencySection } from "./contingency-section";
 import { DecoSection } from "./deco-section";
 import { EnvironmentSection } from "./environment-section";
-import { GasesSection } from "./gases-section";
+import { GasesPanel } from "../gases/gases-panel";
 import { IcdSection } from "./icd-section";
 import { ProfileSection } from "./profile-section";
 import { MORE_MENU_LABEL, MORE_TAB_ID, NARROW_TAB_SECTIONS, sectionInfo, shownSection, visibleSections, type PlanSectionId } from "./sections";
@@ -99,7 +99,7 @@ export function PlanSectionNav() {
 }
 
 export interface PlanSectionBodyProps {
-  /** The Gases section's content (the gas cards and dialogs); the plain list when not given. */
+  /** The Gases section's content; the plan's gas cards and dialogs when not given. */
   gases?: ReactNode;
 }
 
@@ -126,7 +126,7 @@ export function PlanSectionBody({ gases }: PlanSectionBodyProps) {
         <p className="plan-section__subtitle">{info.subtitle}</p>
       </div>
       {active === "profile" ? <ProfileSection /> : null}
-      {active === "gases" ? (gases ?? <GasesSection />) : null}
+      {active === "gases" ? (gases ?? <GasesPanel />) : null}
       {active === "workrates" ? <WorkRatesSection /> : null}
       {active === "deco" ? <DecoSection /> : null}
       {active === "contingency" ? <ContingencySection /> : null}

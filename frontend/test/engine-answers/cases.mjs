@@ -1,5 +1,19 @@
 // The engine answers captured for unit tests: a name, the command and its argument file (relative
-// to the repository), as the CLI takes them.
+// to the repository), as the CLI takes them. Besides the listed ones, every argument file in args/
+// ("{command}.{key}.json", written by captured-engine.ts when a test asks something new) is captured.
+import { readdirSync } from "node:fs";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
+
+const argsDir = join(dirname(fileURLToPath(import.meta.url)), "args");
+const recorded = readdirSync(argsDir)
+  .filter((file) => file.endsWith(".json"))
+  .sort()
+  .map((file) => {
+    const [command, key] = file.replace(/\.json$/, "").split(".");
+    return { name: `${command}.${key}`, command, argsFile: `frontend/test/engine-answers/args/${file}` };
+  });
+
 export const CAPTURED = [
   { name: "plan_dive.trimix_60m_20min", command: "plan_dive", argsFile: "bench/plans/trimix_60m_20min.json" },
   { name: "plan_dive.ccr_80m_25min", command: "plan_dive", argsFile: "bench/plans/ccr_80m_25min.json" },
@@ -9,4 +23,7 @@ export const CAPTURED = [
   { name: "plan_dive.golden_rebreather", command: "plan_dive", argsFile: "frontend/planner/testdata/plan-input.rebreather.json" },
   { name: "check_gas_set.no_bailout", command: "check_gas_set", argsFile: "frontend/planner/testdata/check-gas-set.no-bailout.json" },
   { name: "check_gas_set.no_breathable", command: "check_gas_set", argsFile: "frontend/planner/testdata/check-gas-set.no-breathable.json" },
+  // The planner input sections' plans (planner/inputs/plan-sections.test.tsx writes them).
+  { name: "plan_dive.gf_calibration", command: "plan_dive", argsFile: "frontend/planner/inputs/testdata/plan-input.gf-calibration.json" },
+  ...recorded,
 ];

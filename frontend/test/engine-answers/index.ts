@@ -1,5 +1,5 @@
 // The captured engine answers, with their arguments, for unit tests (see capture.mjs).
-import { readFileSync } from "node:fs";
+import { existsSync, readFileSync } from "node:fs";
 import { resolve } from "node:path";
 
 import { CAPTURED } from "./cases.mjs";
@@ -13,8 +13,9 @@ export interface CapturedAnswer {
 
 const root = resolve(__dirname, "../../..");
 
+/** Every captured answer; argument files recorded but not captured yet are left out (capture.mjs --check fails on them). */
 export function capturedAnswers(): CapturedAnswer[] {
-  return CAPTURED.map((entry) => {
+  return CAPTURED.filter((entry) => existsSync(resolve(__dirname, `${entry.name}.json`))).map((entry) => {
     const stored = JSON.parse(readFileSync(resolve(__dirname, `${entry.name}.json`), "utf8")) as { data: unknown };
     return {
       name: entry.name,
