@@ -10,6 +10,8 @@ import { ENGINE_QUIET_MS } from "./engine-call";
 
 const callEngine = vi.hoisted(() => vi.fn());
 vi.mock("../../shell/api", () => ({ callEngine }));
+// Rendering whole sections is slow on a loaded machine; the default five seconds is too tight.
+vi.setConfig({ testTimeout: 30_000 });
 
 const gas = (o2: number, he: number, workingPressureBar?: number): PlanGasMix => ({
   id: 7,

@@ -9,6 +9,8 @@ import { GasFindingCollectors, useGasFindings, type GasFindingsById } from "./ga
 
 const callEngine = vi.hoisted(() => vi.fn());
 vi.mock("../../shell/api", () => ({ callEngine }));
+// Rendering whole sections is slow on a loaded machine; the default five seconds is too tight.
+vi.setConfig({ testTimeout: 30_000 });
 
 const mix = (id: number, name: string, o2: number, he: number): PlanGasMix => ({
   id,

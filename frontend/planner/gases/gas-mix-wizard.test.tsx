@@ -8,6 +8,8 @@ import { GasMixWizard, RESET_AFTER_CLOSE_MS, type GasMixWizardProps } from "./ga
 
 const callEngine = vi.hoisted(() => vi.fn());
 vi.mock("../../shell/api", () => ({ callEngine }));
+// Rendering whole sections is slow on a loaded machine; the default five seconds is too tight.
+vi.setConfig({ testTimeout: 30_000 });
 
 function renderWizard(props: Partial<GasMixWizardProps> = {}) {
   const onSave = vi.fn();

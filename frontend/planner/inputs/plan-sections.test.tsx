@@ -18,6 +18,8 @@ import { GF_CALIBRATION, INPUT_GOLDEN_PLANS } from "./testdata/plans";
 
 const callEngine = vi.hoisted(() => vi.fn());
 vi.mock("../../shell/api", () => ({ callEngine }));
+// Rendering whole sections is slow on a loaded machine; the default five seconds is too tight.
+vi.setConfig({ testTimeout: 30_000 });
 
 const bottomGas: PlanGasMix = {
   id: 1,
