@@ -3,6 +3,7 @@
 // Later web work adds the endpoints its screens call to this table.
 import { accountEndpoints } from "./account-endpoints.mjs";
 import { data, noContent, unauthorized } from "./envelope.mjs";
+import { planEndpoints } from "./plan-endpoints.mjs";
 
 /**
  * @typedef {{
@@ -53,6 +54,7 @@ export const endpoints = [
       return noContent();
     },
   },
+  ...planEndpoints,
 ];
 
 /**

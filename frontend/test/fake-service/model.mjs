@@ -1,6 +1,7 @@
 // The fake service's in-memory model: accounts, the bearer tokens it issued, and what came in at
 // the analytics intake. Later endpoints add their own collections here.
 import { randomBytes, randomUUID } from "node:crypto";
+import { createPlanCollection } from "./plans.mjs";
 
 import { createAccounts } from "./accounts.mjs";
 
@@ -13,10 +14,12 @@ export function createModel() {
   const users = new Map();
   /** @type {Map<string, string>} token -> user id */
   const tokens = new Map();
+  const planCollection = createPlanCollection();
 
   const model = {
     users,
     tokens,
+    ...planCollection,
     analytics: { events: /** @type {unknown[]} */ ([]), replays: /** @type {unknown[]} */ ([]) },
 
     /** Adds (or replaces) an account; returns it. */
