@@ -98,7 +98,7 @@ function sessionKey(auth: AuthSnapshot): string | null {
 }
 
 function emptyStore(): Partial<PlanStore> {
-  return { plans: [], activePlanId: null, deletedServerPlanIds: [], planMeta: null, levels: [], gasMixes: [], planFromAI: false, summary: null };
+  return { plans: [], activePlanId: null, deletedServerPlanIds: [], planMeta: null, levels: [], gasMixes: [], planFromAI: false };
 }
 
 function isOnlyOpened(state: PlanStore): boolean {
@@ -218,7 +218,10 @@ class PlanSyncController {
         const change = await planDb.switchPlanUser(session.userId);
         if (!this.isCurrent(session)) return;
         session.localUsable = change.usable;
-        if (change.changed) this.store.setState(emptyStore());
+        if (change.changed) {
+          this.store.setState(emptyStore());
+          this.store.getState().clearResults(null);
+        }
       } catch (error) {
         console.error("[plans] local restore unavailable", error);
       }
@@ -422,4 +425,9 @@ export function leaveSharedPlan(serverPlanId: string): Promise<void> {
 
 export function createPlanOnService(plan: PlanRecord, invites: PlanInvite[]): Promise<void> {
   return running?.createWithInvites(plan, invites) ?? Promise.resolve();
+}
+
+/** Clears the status strip's plan notice (its "Dismiss sync message" button). */
+export function dismissPlanNotice(): void {
+  planSyncState.setState({ notice: null });
 }
