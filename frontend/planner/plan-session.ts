@@ -148,6 +148,10 @@ class PlanSyncController {
     return this.session?.sync ?? null;
   }
 
+  sessionInfo(): { token: string | null; userId: string | null } | null {
+    return this.session ? { token: this.session.token, userId: this.session.userId } : null;
+  }
+
   async idle(): Promise<void> {
     for (;;) {
       await this.restoring;
@@ -430,4 +434,9 @@ export function createPlanOnService(plan: PlanRecord, invites: PlanInvite[]): Pr
 /** Clears the status strip's plan notice (its "Dismiss sync message" button). */
 export function dismissPlanNotice(): void {
   planSyncState.setState({ notice: null });
+}
+
+/** The signed-in session the plan sync runs for, or null when signed out. */
+export function currentPlanSession(): { token: string | null; userId: string | null } | null {
+  return running?.sessionInfo() ?? null;
 }

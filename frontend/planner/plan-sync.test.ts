@@ -338,11 +338,15 @@ describe("plan sync against the fake service", () => {
       { id: "pending:cy@x.io", email: "cy@x.io", role: "observer" },
     ];
     const session = await import("./plan-session");
+    const held = hold("post", "*/api/plans");
     const plan = h.store.getState().createPlan({ ...meta("Team dive"), invitees });
+    // The edit upload's creation is on the wire before the create flow asks for its own.
+    await until(() => held.waiting === 1);
     const flow = session.createPlanOnService(plan, [
       { email: "bob@x.io", role: "diver" },
       { email: "cy@x.io", role: "observer" },
     ]);
+    held.release();
     await flow;
     await h.idle();
     const posts = requests("POST", /^\/api\/plans$/);

@@ -20,6 +20,7 @@ import {
   type PanelSection,
   type PlanListEntry,
 } from "./plan-list";
+import { openNewPlan } from "./plan-creation";
 import { planDisplayName } from "./plan-model";
 import { deletePlanEverywhere, leaveSharedPlan, planSyncState } from "./plan-session";
 import { usePlanStore } from "./plan-store";
@@ -200,12 +201,12 @@ export interface PlansSidePanelProps {
   courses?: readonly PanelCourse[];
   onOpenCourse?(courseId: string): void;
   onOpenCourseList?(): void;
-  /** Given, the panel offers "New plan". */
+  /** What "New plan" does: the create dialog of the planner screen unless given. */
   onNewPlan?(): void;
 }
 
 /** The "Plans" side panel: the panel over the plan store, the service's list and the shared view. */
-export function PlansSidePanel({ navigate, courses = [], onOpenCourse = () => {}, onOpenCourseList = () => {}, onNewPlan }: PlansSidePanelProps) {
+export function PlansSidePanel({ navigate, courses = [], onOpenCourse = () => {}, onOpenCourseList = () => {}, onNewPlan = openNewPlan }: PlansSidePanelProps) {
   const plans = usePlanStore((state) => state.plans);
   const activePlanId = usePlanStore((state) => state.activePlanId);
   const serverEntries = useStore(planSyncState, (state) => state.serverEntries);
@@ -263,8 +264,8 @@ export function PlansSidePanel({ navigate, courses = [], onOpenCourse = () => {}
         plans={entries}
         courses={courses}
         openEntryId={openEntryId}
-        showNewPlan={onNewPlan !== undefined}
-        onNewPlan={() => onNewPlan?.()}
+        showNewPlan
+        onNewPlan={onNewPlan}
         onOpenPlan={openPlan}
         onDeletePlan={setConfirming}
         onOpenCourse={onOpenCourse}

@@ -19,7 +19,7 @@ import { usePlanStore } from "../../planner/plan-store";
 import { defaultPlannerConfig, ensureOverrunDefaults, startProfile } from "../../planner/plan-model";
 import { encodePlanPayload } from "../../planner/plan-payload";
 import { usePlanRouteSync } from "../../planner/plan-route-sync";
-import { PlannerPage } from "../../planner/planner-page";
+import { PlannerScreen } from "../../planner/plan-creation";
 import { PlansSidePanel } from "../../planner/plans-panel";
 import { useNarrowScreen } from "../../planner/narrow-screen";
 
@@ -186,7 +186,7 @@ function Page() {
       </aside>
       <main style={{ flex: 1, minWidth: 0, display: "flex", flexDirection: "column" }}>
         <div style={{ flex: 1 }}>
-          <PlannerPage />
+          <PlannerScreen navigate={go} />
         </div>
         <StatusStrip />
       </main>
