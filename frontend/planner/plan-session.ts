@@ -264,7 +264,10 @@ class PlanSyncController {
     if (!this.isCurrent(session)) return;
     const pending = () => (session.localUsable ? planDb.pendingPlanIds : new Set<string>());
     this.store.getState().upsertServerPlans(hydrated.plans, pending());
-    if (hydrated.entries) planSyncState.setState({ serverEntries: hydrated.entries });
+    if (hydrated.entries) {
+      planSyncState.setState({ serverEntries: hydrated.entries });
+      this.applyListFields(hydrated.entries);
+    }
     // 6. Plans the service no longer lists.
     if (hydrated.serverIds) {
       const removed = this.store.getState().reconcileServerPlans(hydrated.serverIds, pending());
@@ -282,6 +285,32 @@ class PlanSyncController {
     // 8. Ready; send what is still pending.
     planSyncState.setState({ plansReady: true });
     await sync.flushPendingPlans();
+  }
+
+  /**
+   * The role and course fields come only from the service's list and are not part of a stored
+   * payload, so plans kept back as pending get them here too: a member's plan must not be pushed
+   * as if the user owned it.
+   */
+  private applyListFields(entries: readonly ServerPlanEntry[]): void {
+    const byId = new Map(entries.map((entry) => [entry.id, entry]));
+    let changed = false;
+    const plans = this.store.getState().plans.map((plan) => {
+      const entry = plan.serverPlanId ? byId.get(plan.serverPlanId) : undefined;
+      if (!entry) return plan;
+      const fields = { serverRole: entry.role, courseId: entry.courseId, courseName: entry.courseName, courseSequence: entry.courseSequence };
+      if (
+        plan.serverRole === fields.serverRole &&
+        (plan.courseId ?? null) === fields.courseId &&
+        (plan.courseName ?? null) === fields.courseName &&
+        (plan.courseSequence ?? null) === fields.courseSequence
+      ) {
+        return plan;
+      }
+      changed = true;
+      return { ...plan, ...fields };
+    });
+    if (changed) this.store.setState({ plans });
   }
 
   private flushIfReady(): void {

@@ -329,6 +329,40 @@ describe("plan sync against the fake service", () => {
     expect(planDb.pendingPlanIds.size).toBe(0);
   });
 
+  it("pushes a member's pending edit of a course plan as a member after the next sign-in", async () => {
+    const { user, token } = account("a@x.io", "Ann");
+    const teacher = model.addUser({ email: "t@x.io" });
+    const source = createPlanStore().getState().createPlan(meta("Course dive"));
+    const course = model.addPlan({
+      ownerId: teacher.id,
+      name: "Course dive",
+      payload: encodePlanPayload(source),
+      members: { [user.id]: "diver" },
+      courseId: "c1",
+      courseName: "Trimix",
+      courseSequence: 1,
+    });
+    const h = harness();
+    await h.signIn(user, token);
+    const local = h.store.getState().plans[0]!;
+    serviceDown();
+    h.setOnline(false);
+    h.store.getState().setActivePlan(local.id);
+    h.store.getState().updateLevel(1, { depth: 33 });
+    await h.idle();
+    expect(planDb.pendingPlanIds.has(local.id)).toBe(true);
+    // The program starts again: the plan comes back from the device, without its role.
+    h.handle.stop();
+    server.resetHandlers();
+    sent = [];
+    const again = harness();
+    await again.signIn(user, token);
+    expect(requests("PATCH", /.*/)).toEqual([]);
+    expect(requests("PUT", new RegExp(`^/api/plans/${course.id}/members/me/settings$`))).toHaveLength(1);
+    expect(planDb.pendingPlanIds.has(local.id)).toBe(false);
+    expect(again.store.getState().plans[0]).toMatchObject({ serverRole: "diver", courseId: "c1" });
+  });
+
   it("creates a plan whose meta holds two invitees with one POST carrying both, when the edit upload goes first", async () => {
     const { user, token } = account("a@x.io", "Ann");
     const h = harness();
