@@ -74,6 +74,12 @@ export function compactHeaderVitals(summary: PlanRecord["summary"] | null, level
   return `${Math.round(depth)} m · ${minutes} min`;
 }
 
+/** The result half's summary of the open plan, under either of the names the store has used. */
+function heldSummary(state: PlanStore): PlanRecord["summary"] | null {
+  const held = state as unknown as { planSummary?: PlanRecord["summary"] | null; summary?: PlanRecord["summary"] | null };
+  return held.planSummary ?? held.summary ?? null;
+}
+
 function HeaderActions({ plan }: { plan: PlanRecord }) {
   const actions = usePlannerSlots((slots) => slots.headerActions);
   const online = useOnline();
@@ -172,7 +178,7 @@ export function PlannerPage({ onNewPlan, onEditDetails }: PlannerPageProps) {
   const meta = usePlanStore((state) => state.planMeta);
   const levels = usePlanStore((state) => state.levels);
   const gasMixes = usePlanStore((state) => state.gasMixes);
-  const summary = usePlanStore((state) => state.summary);
+  const summary = usePlanStore(heldSummary);
   const planFromAI = usePlanStore((state) => state.planFromAI);
   const section = usePlanStore((state) => state.plannerActiveSection);
   const reasons = usePlannerSlots((slots) => slots.blockReasons);
