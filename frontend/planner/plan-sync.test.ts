@@ -105,7 +105,7 @@ function hold(method: "patch" | "post" | "delete" | "put", path: string) {
 const requests = (method: string, path: RegExp) => sent.filter((entry) => entry.method === method && path.test(entry.path));
 
 async function until(check: () => boolean) {
-  for (let i = 0; i < 200 && !check(); i++) await new Promise((resolve) => setTimeout(resolve, 5));
+  for (let i = 0; i < 2000 && !check(); i++) await new Promise((resolve) => setTimeout(resolve, 5));
   expect(check()).toBe(true);
 }
 

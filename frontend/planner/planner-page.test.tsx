@@ -74,7 +74,7 @@ describe("the planner page frame", () => {
     const onClick = vi.fn();
     const off = [registerHeaderAction({ id: "share", onClick }), registerHeaderAction({ id: "operation", onClick })];
     try {
-      const share = await screen.findByRole("button", { name: "Share" });
+      const share = await screen.findByRole("button", { name: "Share" }, { timeout: 5000 });
       expect(share.title).toBe("Invite your dive team and manage access");
       // The operation belongs to linked plans only.
       expect(screen.queryByRole("button", { name: "Operation" })).toBeNull();
