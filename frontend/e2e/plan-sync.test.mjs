@@ -75,6 +75,7 @@ describe("Plan sync in Chromium", { timeout: 180000 }, () => {
     const before = service.requestsTo(`/api/plans/${serverId}`, "PATCH").length;
     // Back: the health probe finds it, and the reconnect flush sends the edit.
     service.clearFaults();
+    await page.evaluate(() => window.benthorixPlanner.probe());
     await until(async () => (await page.evaluate(() => window.benthorixPlanner.plans()))[0]?.pending === false, "the edit confirmed", 60000);
     assert.equal(service.requestsTo(`/api/plans/${serverId}`, "PATCH").length - before, 1);
     assert.equal(service.model.plans.get(serverId).name, "Blue Hole, deeper");

@@ -137,6 +137,7 @@ describe("Plans panel and planner frame in Chromium", { timeout: 240000 }, () =>
     assert.equal(await page.getByRole("button", { name: /^Blue Hole arch/ }).count(), 0);
     assert.ok(service.model.plans.has(doomed.id));
     service.clearFaults();
+    await page.evaluate(() => window.benthorixPlanner.probe());
     await until(() => !service.model.plans.has(doomed.id), "the delete reached the service", 60000);
     const deletesBefore = service.received.filter((entry) => entry.method === "DELETE").length;
     await page.reload();

@@ -11,7 +11,7 @@ import { useStore } from "zustand";
 import { createStore } from "zustand/vanilla";
 
 import { Button } from "../../common-ui";
-import { connectivityStore, startConnectivityMonitor } from "../../shell/connectivity";
+import { connectivityStore, probeService, startConnectivityMonitor } from "../../shell/connectivity";
 import { pendingPlanIds } from "../../planner/plan-database";
 import type { PanelCourse } from "../../planner/plan-list";
 import { deletePlanEverywhere, dismissPlanNotice, planSyncState, startPlanSync, type AuthSnapshot } from "../../planner/plan-session";
@@ -61,6 +61,8 @@ const planner = {
     auth.setState({ status: "signedOut", token: null, user: null });
   },
   idle: () => sync.idle(),
+  /** Asks the service's health at once instead of waiting for the monitor's next probe. */
+  probe: () => probeService(),
   ready: () => planSyncState.getState().plansReady,
   path: () => pathStore.getState().path,
   createPlan(name: string) {
