@@ -35,7 +35,7 @@ describe("plan lifecycle", () => {
     const state = store.getState();
     expect(plan.id).toMatch(/^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/);
     expect(state.plans).toEqual([plan]);
-    expect([state.activePlanId, state.planMeta, state.plannerActiveSection, state.planFromAI, state.summary]).toEqual([
+    expect([state.activePlanId, state.planMeta, state.plannerActiveSection, state.planFromAI, state.planSummary]).toEqual([
       plan.id, meta("Deep"), "profile", false, null,
     ]);
     expect(state.levels).toEqual([{ id: 1, depth: 30, bottomTime: 20, label: "" }]);
@@ -70,7 +70,7 @@ describe("plan lifecycle", () => {
     store.getState().deletePlan("a");
     const state = store.getState();
     expect(state.plans.map((plan) => plan.id)).toEqual(["b", "c"]);
-    expect([state.activePlanId, state.planMeta?.name, state.plannerActiveSection, state.summary]).toEqual(["b", "b", "gases", storedSummary]);
+    expect([state.activePlanId, state.planMeta?.name, state.plannerActiveSection, state.planSummary]).toEqual(["b", "b", "gases", storedSummary]);
     expect(state.deletedServerPlanIds).toEqual(["s-a"]);
   });
 
@@ -80,7 +80,7 @@ describe("plan lifecycle", () => {
     store.getState().deletePlan("a");
     store.getState().deletePlan("a");
     const state = store.getState();
-    expect([state.plans, state.activePlanId, state.planMeta, state.planFromAI, state.summary]).toEqual([[], null, null, false, null]);
+    expect([state.plans, state.activePlanId, state.planMeta, state.planFromAI, state.planSummary]).toEqual([[], null, null, false, null]);
     expect(state.deletedServerPlanIds).toEqual(["s-a"]);
   });
 
@@ -110,7 +110,7 @@ describe("plan lifecycle", () => {
     const store = storeWith([record("a"), record("b", { summary: storedSummary })], "a");
     store.getState().clearResults(computedSummary);
     const seen: [string | null, PlanSummary | null][] = [];
-    store.subscribe((state) => seen.push([state.activePlanId, state.summary]));
+    store.subscribe((state) => seen.push([state.activePlanId, state.planSummary]));
     store.getState().setActivePlan("b");
     store.getState().createPlan(meta("c"));
     expect(seen.filter(([id]) => id === "b").every(([, summary]) => summary === storedSummary)).toBe(true);

@@ -4,6 +4,7 @@
 // list entry up to date.
 import { create } from "zustand";
 
+import { createResultHalf, type PlanResultActions, type PlanResultState } from "../results/plan-results";
 import type { PlanSummary } from "./engine-types";
 import { configFromDefaults, savePlannerDefaults } from "./inputs/planner-defaults";
 import {
@@ -59,12 +60,10 @@ export interface PlanStoreState {
   config: PlannerConfig;
   planFromAI: boolean;
   plannerActiveSection: PlannerSection;
-  /** The result half's computed summary; null when none is held. */
-  summary: PlanSummary | null;
 }
 
 export interface PlanStoreActions {
-  /** Resets the results, holding `summary` as the computed one. */
+  /** Clears the results of the open plan, holding `summary` as its summary. */
   clearResults(summary: PlanSummary | null): void;
   createPlan(meta: PlanMeta, overrides?: Partial<PlannerConfig>): PlanRecord;
   setPlanMeta(meta: PlanMeta, configPatch?: Partial<PlannerConfig>): void;
@@ -91,16 +90,11 @@ export interface PlanStoreActions {
   ensurePlan(plan: PlanRecord): void;
 }
 
-export type PlanStore = PlanStoreState & PlanStoreActions;
+export type PlanStore = PlanStoreState & PlanStoreActions & PlanResultState & PlanResultActions;
 
 /** The config a new plan of a breathing mode starts from: the defaults with the mode's remembered settings. */
 export function newPlanConfig(ccrMode: boolean): PlannerConfig {
   return configFromDefaults(ccrMode);
-}
-
-/** The result state of "results cleared", holding `summary` as the computed summary. */
-export function resultsCleared(summary: PlanSummary | null): Pick<PlanStoreState, "summary"> {
-  return { summary };
 }
 
 /** Keeps a config the diver edited as the defaults of its breathing mode. */
@@ -189,6 +183,8 @@ const toSet = (ids: Iterable<string> | undefined): Set<string> => new Set(ids ??
 
 export function createPlanStore() {
   return create<PlanStore>()((set, get) => {
+    const results = createResultHalf(set, get, newPlanId);
+    const resultsCleared = (summary: PlanSummary | null) => results.cleared(summary);
     // One set per action, so that a subscriber (the sync's commit) never sees a newly opened plan
     // beside the previous plan's results.
     const opened = (plan: PlanRecord, config: PlannerConfig): Partial<PlanStoreState> => ({
@@ -211,7 +207,8 @@ export function createPlanStore() {
       config: defaultPlannerConfig(),
       planFromAI: false,
       plannerActiveSection: "profile",
-      summary: null,
+      ...results.initial,
+      ...results.actions,
 
       clearResults(summary) {
         set(resultsCleared(summary));
@@ -264,7 +261,7 @@ export function createPlanStore() {
           gasMixes: state.gasMixes,
           config: state.config,
         };
-        const summary = state.summary ?? entry.summary;
+        const summary = state.planSummary ?? entry.summary;
         if (summary) committed.summary = summary;
         else delete committed.summary;
         set({ plans: state.plans.map((plan) => (plan === entry ? committed : plan)) });

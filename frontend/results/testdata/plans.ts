@@ -1,0 +1,91 @@
+// The reference plans of the result tests, as the planner holds them: the trimix dive of
+// bench/plans/trimix_60m_20min.json and the rebreather dive of bench/plans/ccr_80m_25min.json.
+import { defaultPlannerConfig, type PlanGasMix, type PlanRecord } from "../../planner/plan-model";
+
+const trimix: PlanGasMix = {
+  id: 1,
+  name: "Trimix 18/45",
+  o2: 18,
+  he: 45,
+  color: "#4a9eca",
+  useType: "Bottom Gas",
+  cylinders: { sizeL: 12, count: 2, workingPressureBar: 232, mount: "back" },
+  limitsOc: { maxPpO2Bar: 1.4 },
+};
+
+const ean50: PlanGasMix = {
+  id: 2,
+  name: "Nitrox 50",
+  o2: 50,
+  he: 0,
+  color: "#64c88c",
+  useType: "Deco Gas",
+  cylinders: { sizeL: 7, count: 1, workingPressureBar: 200, mount: "sling" },
+  limitsOc: { maxPpO2Bar: 1.6, switchDepthM: 21 },
+  switchDepth: 21,
+};
+
+const oxygen: PlanGasMix = {
+  id: 3,
+  name: "Oxygen",
+  o2: 100,
+  he: 0,
+  color: "#d4b832",
+  useType: "Deco Gas",
+  cylinders: { sizeL: 7, count: 1, workingPressureBar: 200, mount: "sling" },
+  limitsOc: { maxPpO2Bar: 1.6, switchDepthM: 6 },
+  switchDepth: 6,
+};
+
+const meta = (name: string) => ({ name, date: "", time: "", location: "", invitees: [] });
+
+/** 60 m for 20 min on 18/45, EAN50 from 21 m, oxygen from 6 m, GF 30/80. */
+export const TRIMIX_REFERENCE: PlanRecord = {
+  id: "trimix-reference",
+  meta: meta("Trimix 60 m"),
+  levels: [{ id: 1, depth: 60, bottomTime: 20, label: "" }],
+  gasMixes: [trimix, ean50, oxygen],
+  config: { ...defaultPlannerConfig(), gfLow: 30, gfHigh: 80 },
+  variations: [],
+};
+
+/** 80 m for 25 min on the loop with 10/70, 15/55 bailout, GF 30/80. */
+export const CCR_80M: PlanRecord = {
+  id: "ccr-80m",
+  meta: meta("Rebreather 80 m"),
+  levels: [{ id: 1, depth: 80, bottomTime: 25, label: "" }],
+  gasMixes: [
+    {
+      id: 1,
+      name: "Trimix 10/70",
+      o2: 10,
+      he: 70,
+      color: "#4a9eca",
+      useType: "Onboard Diluent",
+      cylinders: { sizeL: 3, count: 1, workingPressureBar: 232, mount: "onboard" },
+      limitsCcr: { maxPpO2Bar: 1.1 },
+    },
+    {
+      id: 2,
+      name: "O₂",
+      o2: 100,
+      he: 0,
+      color: "#64c88c",
+      useType: "CCR Oxygen",
+      cylinders: { sizeL: 3, count: 1, workingPressureBar: 200, mount: "onboard" },
+      limitsCcr: { maxPpO2Bar: 1.6 },
+    },
+    {
+      id: 3,
+      name: "Trimix 15/55",
+      o2: 15,
+      he: 55,
+      color: "#d4b832",
+      useType: "OC Bailout",
+      cylinders: { sizeL: 11.1, count: 1, workingPressureBar: 207, mount: "sling" },
+      limitsOc: { maxPpO2Bar: 1.4 },
+    },
+  ],
+  config: { ...defaultPlannerConfig(), gfLow: 30, gfHigh: 80, ccrMode: true, ccrO2RowSeeded: true },
+  variations: [],
+};
