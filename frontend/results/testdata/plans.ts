@@ -49,7 +49,7 @@ export const TRIMIX_REFERENCE: PlanRecord = {
   variations: [],
 };
 
-/** 80 m for 25 min on the loop with 10/70, 15/55 bailout, GF 30/80. */
+/** 80 m for 25 min on the loop with 10/70; 15/55 and EAN50 (from 21 m) to bail out on; GF 30/80. */
 export const CCR_80M: PlanRecord = {
   id: "ccr-80m",
   meta: meta("Rebreather 80 m"),
@@ -85,6 +85,7 @@ export const CCR_80M: PlanRecord = {
       cylinders: { sizeL: 11.1, count: 1, workingPressureBar: 207, mount: "sling" },
       limitsOc: { maxPpO2Bar: 1.4 },
     },
+    { ...ean50, id: 4, name: "Nitrox 50", useType: "OC Bailout", color: "#e8954a" },
   ],
   config: { ...defaultPlannerConfig(), gfLow: 30, gfHigh: 80, ccrMode: true, ccrO2RowSeeded: true },
   variations: [],
