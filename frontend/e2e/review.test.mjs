@@ -1,0 +1,180 @@
+// The Review step in Debian's Chromium: the reference trimix dive planned by the real engine behind
+// the fake service, its schedule in the three presets, the dialogs, the progress, the planner's
+// failure and the no-schedule card, with screenshots at phone and desktop widths.
+import assert from "node:assert/strict";
+import { execFile } from "node:child_process";
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { after, before, describe, it } from "node:test";
+import { promisify } from "node:util";
+
+import { launchChromium } from "../test/browser.mjs";
+import { startEngineServer } from "../test/engine-server.mjs";
+import { startFakeService } from "../test/fake-service/server.mjs";
+import { writeScreenshot } from "../test/screenshots.mjs";
+
+const WIDTHS = [375, 1400];
+
+async function cliPlanDive(args) {
+  const dir = mkdtempSync(join(tmpdir(), "benthorix-review-"));
+  try {
+    const file = join(dir, "args.json");
+    writeFileSync(file, JSON.stringify(args));
+    const { stdout } = await promisify(execFile)(process.env.BENTHORIX_CLI_BIN, ["plan_dive", file], {
+      env: { ...process.env, XDG_STATE_HOME: dir },
+      maxBuffer: 256 * 1024 * 1024,
+    });
+    return JSON.parse(stdout);
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+// The engine's stop rows as a diver reads them: a run of stop rows at one depth on one gas is one
+// stop, from the row before it to its last row; depths and times rounded up to whole numbers.
+function engineStopRows(steps) {
+  const rows = [];
+  const up = (value) => String(Math.ceil(value - 1e-9) + 0);
+  for (let i = 0; i < steps.length; i++) {
+    const row = steps[i];
+    if (row.stepType !== "Stop") continue;
+    const previous = steps[i - 1];
+    const continues = previous?.stepType === "Stop" && Math.abs(previous.depthM - row.depthM) < 0.01 && previous.gas === row.gas && previous.ppo2 === row.ppo2;
+    if (continues) {
+      rows[rows.length - 1].end = row.timeMin;
+    } else {
+      rows.push({ depth: row.depthM, start: previous.timeMin, end: row.timeMin, gas: `${row.mode === "CC" ? "CC" : "OC"} ${row.gas}` });
+    }
+  }
+  return rows.map((row) => [up(row.depth), up(row.end - row.start), up(row.end), row.gas]);
+}
+
+describe("Review step in Chromium", { timeout: 300000 }, () => {
+  let engine;
+  let service;
+  let browser;
+
+  before(async () => {
+    engine = await startEngineServer();
+    service = await startFakeService({ testPagesDir: process.env.BENTHORIX_TEST_PAGES, engineUrl: engine.url });
+    browser = await launchChromium();
+  });
+
+  after(async () => {
+    await browser?.close();
+    await service?.close();
+    await engine?.stop();
+  });
+
+  async function openReview(width, { preset, plan = "trimix", wait = true } = {}) {
+    const context = await browser.newContext({ viewport: { width, height: width < 768 ? 812 : 900 } });
+    if (preset) await context.addInitScript((value) => localStorage.setItem("benthorix.scheduleView", value), preset);
+    const page = await context.newPage();
+    const errors = [];
+    page.on("pageerror", (error) => errors.push(error.message));
+    await page.goto(`${service.origin}/__test/review.html`);
+    await page.waitForFunction(() => document.documentElement.dataset.ready === "true");
+    await page.evaluate((name) => window.benthorixReview.open(name), plan);
+    if (wait) await settled(page);
+    return { page, context, errors };
+  }
+
+  const settled = (page) =>
+    page.waitForFunction(() => {
+      const state = window.benthorixReview.state();
+      return !state.planLoading && (state.steps > 0 || state.unresolvable || state.planError !== null);
+    }, undefined, { timeout: 60000 });
+
+  async function tableRows(page) {
+    return page.evaluate(() =>
+      Array.from(document.querySelectorAll(".review-panel .schedule-table tbody tr"), (row) =>
+        Array.from(row.querySelectorAll("td:not(.table-rail):not(.table-warning-cell)"), (cell) => cell.textContent),
+      ),
+    );
+  }
+
+  it("shows the engine's stop rows for the reference dive in Advanced, and every preset", async () => {
+    for (const width of WIDTHS) {
+      const { page, context, errors } = await openReview(width, { preset: "advanced" });
+      const forwarded = service.requestsTo("/api/engine/plan_dive", "POST").at(-1).body;
+      const printed = await cliPlanDive(forwarded);
+      const stops = (await tableRows(page)).filter((cells) => cells[1] === "Stop").map((cells) => [cells[0], cells[2], cells[3], cells[4]]);
+      assert.deepEqual(stops, engineStopRows(printed.steps));
+      assert.equal(stops[0][0], "33");
+      writeScreenshot(`review schedule advanced ${width}`, await page.screenshot({ fullPage: true }));
+      for (const [preset, label] of [["slate", "Slate"], ["basic", "Basic"]]) {
+        await page.getByRole("radio", { name: label }).click();
+        await page.waitForSelector(`.schedule-table--${preset}`);
+        writeScreenshot(`review schedule ${preset} ${width}`, await page.screenshot({ fullPage: true }));
+      }
+      const slate = await page.evaluate(() => localStorage.getItem("benthorix.scheduleView"));
+      assert.equal(slate, "basic");
+      assert.deepEqual(errors, []);
+      await context.close();
+    }
+  });
+
+  it("opens the full-window schedule and a row's warning", async () => {
+    for (const width of WIDTHS) {
+      const { page, context } = await openReview(width, { preset: "basic" });
+      await page.getByRole("button", { name: "Fullscreen" }).click();
+      const dialog = page.getByRole("dialog", { name: "Dive Schedule" });
+      await dialog.waitFor();
+      writeScreenshot(`review schedule full window ${width}`, await page.screenshot());
+      await dialog.getByRole("button", { name: "Close" }).click();
+      const warning = page.getByRole("button", { name: /^View warning: Switching to 100% at 6 m/ }).first();
+      await warning.click();
+      const shown = page.getByRole("dialog", { name: "Schedule Warning" });
+      await shown.waitFor();
+      assert.match(await shown.textContent(), /Switching to 100% at 6 m puts oxygen pressure at 1\.62 bar/);
+      writeScreenshot(`review schedule warning ${width}`, await page.screenshot());
+      await context.close();
+    }
+  });
+
+  it("shows the progress while the engine call is held", async () => {
+    for (const width of WIDTHS) {
+      const hold = service.hold({ method: "POST", path: "/api/engine/plan_dive" });
+      const { page, context } = await openReview(width, { wait: false });
+      await page.getByText("Computing dive plan…").waitFor();
+      writeScreenshot(`review computing ${width}`, await page.screenshot());
+      hold.release();
+      await settled(page);
+      assert.equal(await page.getByText("Computing dive plan…").count(), 0);
+      await context.close();
+    }
+  });
+
+  it("shows the no-schedule card with the engine's own text for a 400 m level", async () => {
+    for (const width of WIDTHS) {
+      const { page, context } = await openReview(width, { preset: "basic" });
+      await page.evaluate(() => window.benthorixReview.updateLevel(1, { depth: 400 }));
+      await page.waitForFunction(() => window.benthorixReview.state().unresolvable, undefined, { timeout: 60000 });
+      const printed = await cliPlanDive(service.requestsTo("/api/engine/plan_dive", "POST").at(-1).body);
+      const detail = printed.summary.unresolvable.detail;
+      await page.getByText("No schedule").waitFor();
+      assert.equal(await page.getByText(detail, { exact: true }).count(), 1);
+      assert.equal(await page.locator(".review-panel table").count(), 0);
+      writeScreenshot(`review no schedule ${width}`, await page.screenshot());
+      await context.close();
+    }
+  });
+
+  it("shows the planner's failure with Retry when the engine is gone", async () => {
+    const pages = [];
+    for (const width of WIDTHS) pages.push(await openReview(width));
+    await engine.stop();
+    for (const [index, { page }] of pages.entries()) {
+      await page.evaluate(() => window.benthorixReview.updateLevel(1, { bottomTime: 21 }));
+      await page.waitForFunction(() => window.benthorixReview.state().planError !== null, undefined, { timeout: 30000 });
+      const alert = page.getByRole("alert");
+      assert.match(await alert.textContent(), /^Planner error: /);
+      assert.equal(await page.getByRole("button", { name: "Retry" }).count(), 1);
+      // The old schedule stays beside the error.
+      assert.ok((await page.evaluate(() => window.benthorixReview.state().steps)) > 0);
+      writeScreenshot(`review planner error ${WIDTHS[index]}`, await page.screenshot());
+    }
+    for (const { context } of pages) await context.close();
+  });
+});
