@@ -20,6 +20,7 @@ import {
   type ReviewStore,
   type ReviewTabId,
 } from "./review-tabs";
+import "./overview-view";
 import "./schedule-view";
 import "./results.css";
 

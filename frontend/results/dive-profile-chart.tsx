@@ -1,0 +1,302 @@
+// One dive profile as depth over time, drawn with ECharts (SVG) from the profile model: zoom
+// buttons, a scrolling plot with a fixed depth axis, the reveal, and the reading by pointer or keys.
+import * as echarts from "echarts";
+import { useEffect, useMemo, useRef, useState, type KeyboardEvent, type PointerEvent } from "react";
+
+import { chartTokens } from "../common-ui/chart-tokens";
+import { formatFixed } from "../common-ui/format";
+import type { ChartStep } from "./chart-step";
+import { demoProfile, isZoomPressed, minutesSeconds, readingAt, ZOOM_BUTTONS, zoomPlotWidth, type ZoomMode } from "./profile-geometry";
+import { profileModel, spokenReading, type ProfileOptions, type WarningMarker } from "./profile-model";
+import { DEFAULT_PROFILE_COLOURS, profileChartOption, type ProfileColours } from "./profile-option";
+
+export interface DiveProfileChartProps extends ProfileOptions {
+  /** The demo profile when not given; [] draws nothing. */
+  steps?: readonly ChartStep[];
+  secondsPerMinute?: number;
+  sampleRateMinutes?: number;
+  initialZoom?: ZoomMode;
+  animate?: boolean;
+  showLegend?: boolean;
+  warningMarkers?: readonly WarningMarker[];
+  /** Chart height in px. */
+  height?: number;
+}
+
+function prefersReducedMotion(): boolean {
+  try {
+    return typeof window.matchMedia === "function" && window.matchMedia("(prefers-reduced-motion: reduce)").matches;
+  } catch {
+    return false;
+  }
+}
+
+/** Whether the profile is revealed by animation, rather than drawn complete at once. */
+export function revealsProfile(animate: boolean, secondsPerMinute: number, reducedMotion: boolean): boolean {
+  return animate && secondsPerMinute > 0 && !reducedMotion;
+}
+
+function themeColours(): ProfileColours {
+  const tokens = chartTokens();
+  const pick = (value: string, fallback: string) => value || fallback;
+  return {
+    ink: pick(tokens["chart-ink"], DEFAULT_PROFILE_COLOURS.ink),
+    grid: pick(tokens["line-subtle"], DEFAULT_PROFILE_COLOURS.grid),
+    decoFill: pick(tokens["chart-deco-fill"], DEFAULT_PROFILE_COLOURS.decoFill),
+    decoLine: pick(tokens["chart-deco-line"], DEFAULT_PROFILE_COLOURS.decoLine),
+    setpoint: pick(tokens["model-control"], DEFAULT_PROFILE_COLOURS.setpoint),
+    error: pick(tokens.danger, DEFAULT_PROFILE_COLOURS.error),
+    warning: pick(tokens.warn, DEFAULT_PROFILE_COLOURS.warning),
+    surface: pick(tokens["chart-surface"], DEFAULT_PROFILE_COLOURS.surface),
+  };
+}
+
+const stepsKey = (steps: readonly ChartStep[]) => `${steps.length}|${steps.at(-1)?.time ?? ""}|${steps.at(-1)?.gas ?? ""}`;
+
+export function DiveProfileChart({
+  steps: givenSteps,
+  secondsPerMinute = 1,
+  sampleRateMinutes = 1,
+  initialZoom = "fit",
+  animate = true,
+  showLegend = false,
+  height = 320,
+  ...options
+}: DiveProfileChartProps) {
+  const steps = useMemo(() => (givenSteps === undefined ? demoProfile() : [...givenSteps]), [givenSteps]);
+  const wrap = useRef<HTMLDivElement>(null);
+  const scroller = useRef<HTMLDivElement>(null);
+  const surface = useRef<HTMLDivElement>(null);
+  const chart = useRef<echarts.ECharts | null>(null);
+  const [visibleWidth, setVisibleWidth] = useState(0);
+  const [zoom, setZoom] = useState<ZoomMode>(initialZoom);
+  const [reading, setReading] = useState<{ time: number; pinned: boolean } | null>(null);
+  const reveals = revealsProfile(animate, secondsPerMinute, prefersReducedMotion());
+  const [progress, setProgress] = useState(reveals ? 0 : 1);
+  const duration = steps.at(-1)?.time ?? 0;
+
+  // The container's width decides the plot's.
+  useEffect(() => {
+    const element = wrap.current;
+    if (!element) return;
+    const measure = () => setVisibleWidth(element.clientWidth);
+    measure();
+    if (typeof ResizeObserver === "undefined") return;
+    const observer = new ResizeObserver(measure);
+    observer.observe(element);
+    return () => observer.disconnect();
+  }, []);
+
+  // A new step list clears the reading.
+  const key = stepsKey(steps);
+  useEffect(() => setReading(null), [key]);
+
+  // The reveal starts once a fifth of the chart is in view, and runs T × secondsPerMinute seconds.
+  useEffect(() => {
+    if (!reveals || progress >= 1) return;
+    const element = wrap.current;
+    if (!element) return;
+    let frame = 0;
+    let started = 0;
+    const run = (now: number) => {
+      if (!started) started = now;
+      const share = Math.min(1, (now - started) / Math.max(1, duration * secondsPerMinute * 1000));
+      setProgress(share);
+      if (share < 1) frame = requestAnimationFrame(run);
+    };
+    const begin = () => (frame = requestAnimationFrame(run));
+    if (typeof IntersectionObserver === "undefined") {
+      begin();
+      return () => cancelAnimationFrame(frame);
+    }
+    const observer = new IntersectionObserver(
+      (entries) => {
+        if (entries.some((entry) => entry.intersectionRatio >= 0.2)) {
+          observer.disconnect();
+          begin();
+        }
+      },
+      { threshold: [0.2] },
+    );
+    observer.observe(element);
+    return () => {
+      observer.disconnect();
+      cancelAnimationFrame(frame);
+    };
+  }, [reveals, duration, secondsPerMinute]);
+
+  const plotWidth = Math.max(1, zoomPlotWidth(zoom, Math.max(visibleWidth, 1), duration));
+  const head = progress >= 1 ? Infinity : progress * duration;
+  const model = useMemo(
+    () => profileModel(steps, options, { width: plotWidth, height }, head),
+    [steps, plotWidth, height, head, options.showLabels, options.showMaxDepth, options.hideZoomControls, options.gasColors, options.warningMarkers, options.bailoutAtMin],
+  );
+
+  useEffect(() => {
+    const element = surface.current;
+    if (!element || visibleWidth === 0) return;
+    if (!chart.current) chart.current = echarts.init(element, undefined, { renderer: "svg", width: plotWidth, height });
+    else chart.current.resize({ width: plotWidth, height });
+    chart.current.setOption(profileChartOption(model, height, themeColours()), { notMerge: true });
+  }, [model, plotWidth, height, visibleWidth]);
+  useEffect(() => () => chart.current?.dispose(), []);
+
+  // The view follows the head while revealing, and a reading near the edge.
+  const centreOn = (time: number) => {
+    const element = scroller.current;
+    if (!element) return;
+    element.scrollLeft = Math.max(0, model.x(time) - element.clientWidth / 2);
+  };
+  useEffect(() => {
+    if (progress < 1) centreOn(head);
+  }, [progress]);
+
+  const done = progress >= 1;
+  const clampTime = (time: number) => Math.min(duration, Math.max(0, Math.round(time / sampleRateMinutes) * sampleRateMinutes));
+  const moveReading = (time: number, pinned = reading?.pinned ?? false) => {
+    const next = clampTime(time);
+    setReading({ time: next, pinned });
+    const element = scroller.current;
+    if (element) {
+      const px = model.x(next) - element.scrollLeft;
+      if (px < 40 || px > element.clientWidth - 40) centreOn(next);
+    }
+  };
+  const onKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
+    if (!done || steps.length === 0) return;
+    const stride = sampleRateMinutes * (event.shiftKey ? 10 : 1);
+    const from = reading?.time ?? 0;
+    const moves: Record<string, () => void> = {
+      ArrowRight: () => moveReading(reading ? from + stride : 0),
+      ArrowLeft: () => moveReading(reading ? from - stride : 0),
+      Home: () => moveReading(0),
+      End: () => moveReading(duration),
+      Escape: () => setReading(null),
+    };
+    const move = moves[event.key];
+    if (!move) return;
+    event.preventDefault();
+    move();
+  };
+  const timeAtPointer = (event: PointerEvent<HTMLDivElement>) => {
+    const rect = surface.current?.getBoundingClientRect();
+    if (!rect) return null;
+    const px = event.clientX - rect.left;
+    if (px < model.plot.left || px > model.plot.left + model.plot.width) return null;
+    return ((px - model.plot.left) / model.plot.width) * duration;
+  };
+
+  const setZoomMode = (mode: ZoomMode) => {
+    setZoom(mode);
+    setReading(null);
+    requestAnimationFrame(() => centreOn(done ? duration / 2 : head));
+  };
+
+  const shown = reading ? readingAt(steps, reading.time) : null;
+  const announcement = reading ? (spokenReading(steps, reading.time) ?? "") : "";
+  const warningsNear = reading ? (options.warningMarkers ?? []).filter((marker) => Math.abs(marker.timeMin - reading.time) <= 0.5) : [];
+
+  return (
+    <div className="profile-chart" ref={wrap}>
+      {options.hideZoomControls ? null : (
+        <div className="profile-chart__zoom" role="group" aria-label="Zoom">
+          {ZOOM_BUTTONS.map((button) => (
+            <button
+              key={button.mode}
+              type="button"
+              className="profile-chart__zoom-btn"
+              aria-pressed={isZoomPressed(button.mode, zoom)}
+              onClick={() => setZoomMode(button.mode)}
+            >
+              {button.label}
+            </button>
+          ))}
+        </div>
+      )}
+      <div
+        className="profile-chart__scroller"
+        ref={scroller}
+        tabIndex={0}
+        role="img"
+        aria-label={model.spoken}
+        onKeyDown={onKeyDown}
+        onPointerMove={(event) => {
+          if (!done || reading?.pinned) return;
+          const time = timeAtPointer(event);
+          setReading(time === null ? null : { time: clampTime(time), pinned: false });
+        }}
+        onPointerLeave={() => {
+          if (!reading?.pinned) setReading(null);
+        }}
+        onClick={(event) => {
+          if (!done) return;
+          const time = timeAtPointer(event as unknown as PointerEvent<HTMLDivElement>);
+          if (time !== null) setReading({ time: clampTime(time), pinned: true });
+        }}
+      >
+        <div ref={surface} className="profile-chart__surface" style={{ width: plotWidth, height }} />
+        {shown && reading ? (
+          <div className="profile-chart__cursor" style={{ left: model.x(reading.time), top: model.plot.top, height: model.plot.height }} aria-hidden="true" />
+        ) : null}
+        {shown && reading ? (
+          <div
+            className={`profile-chart__card${reading.pinned ? " profile-chart__card--pinned" : ""}`}
+            style={{ left: Math.min(model.x(reading.time) + 12, plotWidth - 190), top: model.plot.top + 4 }}
+          >
+            <dl>
+              <dt>RUNTIME</dt>
+              <dd>{minutesSeconds(reading.time)}</dd>
+              <dt>DEPTH</dt>
+              <dd>{formatFixed(shown.depth, 1)} m</dd>
+              {shown.ceiling > 0 ? (
+                <>
+                  <dt>CEILING</dt>
+                  <dd>{formatFixed(shown.ceiling, 1)} m</dd>
+                </>
+              ) : null}
+              <dt>GAS</dt>
+              <dd>
+                {shown.gas}
+                {shown.mode ? ` ${shown.mode}` : ""}
+              </dd>
+              {shown.mode === "CC" && shown.ppO2 !== undefined ? (
+                <>
+                  <dt>SETPOINT</dt>
+                  <dd>{shown.ppO2} bar</dd>
+                </>
+              ) : null}
+            </dl>
+            {warningsNear.length > 0 ? (
+              <ul className="profile-chart__card-warnings">
+                {warningsNear.map((marker, index) => (
+                  <li key={index}>{`${marker.severity === "error" ? "▲ " : "△ "}${marker.label}`}</li>
+                ))}
+              </ul>
+            ) : null}
+            {reading.pinned ? (
+              <button type="button" className="profile-chart__card-close" aria-label="Close reading" onClick={(event) => {
+                event.stopPropagation();
+                setReading(null);
+              }}>
+                ×
+              </button>
+            ) : null}
+          </div>
+        ) : null}
+      </div>
+      <div className="visually-hidden" aria-live="polite">
+        {announcement}
+      </div>
+      {showLegend ? (
+        <ul className="profile-chart__legend">
+          {model.legend.map((entry) => (
+            <li key={entry.label} className={`profile-chart__legend-item profile-chart__legend-item--${entry.kind}`}>
+              <span className="profile-chart__swatch" style={entry.colour ? { background: entry.colour } : undefined} aria-hidden="true" />
+              {entry.label}
+            </li>
+          ))}
+        </ul>
+      ) : null}
+    </div>
+  );
+}
