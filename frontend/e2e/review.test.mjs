@@ -178,3 +178,86 @@ describe("Review step in Chromium", { timeout: 300000 }, () => {
     for (const { context } of pages) await context.close();
   });
 });
+
+describe("Dive profile in Chromium", { timeout: 300000 }, () => {
+  let engine;
+  let service;
+  let browser;
+
+  before(async () => {
+    engine = await startEngineServer();
+    service = await startFakeService({ testPagesDir: process.env.BENTHORIX_TEST_PAGES, engineUrl: engine.url });
+    browser = await launchChromium();
+  });
+
+  after(async () => {
+    await browser?.close();
+    await service?.close();
+    await engine?.stop();
+  });
+
+  async function openOverview(width, plan = "trimix") {
+    const context = await browser.newContext({ viewport: { width, height: 900 } });
+    const page = await context.newPage();
+    await page.goto(`${service.origin}/__test/review.html`);
+    await page.waitForFunction(() => document.documentElement.dataset.ready === "true");
+    if (plan) {
+      await page.evaluate((name) => window.benthorixReview.open(name), plan);
+      await page.waitForFunction(() => window.benthorixReview.state().steps > 0, undefined, { timeout: 60000 });
+    }
+    return { page, context };
+  }
+
+  const spoken = (page) => page.evaluate(() => document.querySelector(".profile-chart [aria-live]").textContent);
+
+  it("reads the reference dive with the keys, at 20:00 the engine's depth", async () => {
+    const { page, context } = await openOverview(1400);
+    const forwarded = service.requestsTo("/api/engine/plan_dive", "POST").at(-1).body;
+    const printed = await cliPlanDive(forwarded);
+    const atTwenty = printed.steps.find((row) => row.timeMin === 20);
+    // The reveal takes 75 min × 0.1 s.
+    await page.waitForTimeout(8500);
+    writeScreenshot("profile overview 1400", await page.screenshot({ fullPage: true }));
+    const plot = page.getByRole("img", { name: /^Dive profile\. Max depth 60\.0 m/ });
+    await plot.focus();
+    await page.keyboard.press("Home");
+    assert.equal(await spoken(page), "Runtime 0:00, depth 0.0 m, 18/45 OC");
+    for (let i = 0; i < 12; i++) await page.keyboard.press("Shift+ArrowRight");
+    assert.equal(await spoken(page), `Runtime 20:00, depth ${atTwenty.depthM.toFixed(1)} m, ceiling ${atTwenty.ceilingM.toFixed(1)} m, 18/45 OC`);
+    assert.match(await spoken(page), /^Runtime 20:00, depth 60\.0 m/);
+    await page.keyboard.press("ArrowRight");
+    assert.match(await spoken(page), /^Runtime 20:10, /);
+    await page.keyboard.press("End");
+    assert.match(await spoken(page), /^Runtime 75:00, depth 0\.0 m/);
+    await page.keyboard.press("Escape");
+    assert.equal(await spoken(page), "");
+    const box = await page.locator(".profile-chart__surface").boundingBox();
+    await page.mouse.click(box.x + box.width / 2, box.y + 120);
+    await page.getByRole("button", { name: "Close reading" }).click();
+    assert.equal(await page.locator(".profile-chart__card").count(), 0);
+    await page.getByRole("button", { name: "Expand graph" }).click();
+    await page.getByRole("dialog", { name: "Dive Profile" }).waitFor();
+    await page.waitForTimeout(300);
+    writeScreenshot("profile full window 1400", await page.screenshot());
+    await context.close();
+  });
+
+  it("badges the demo profile, and zooms and pans on a phone", async () => {
+    const demo = await openOverview(1400, null);
+    await demo.page.waitForTimeout(8500);
+    assert.equal(await demo.page.getByText("Demo", { exact: true }).count(), 1);
+    writeScreenshot("profile demo 1400", await demo.page.screenshot());
+    await demo.context.close();
+
+    const { page, context } = await openOverview(375);
+    await page.getByRole("tab", { name: "Graph" }).click();
+    await page.waitForTimeout(8500);
+    await page.getByRole("button", { name: "5 min" }).click();
+    assert.equal(await page.getByRole("button", { name: "5 min" }).getAttribute("aria-pressed"), "true");
+    await page.getByRole("button", { name: "Show later in the dive" }).click();
+    await page.getByRole("button", { name: "Show later in the dive" }).click();
+    assert.equal(await page.getByRole("button", { name: "Show earlier in the dive" }).count(), 1);
+    writeScreenshot("profile 375 zoomed 5 min", await page.screenshot());
+    await context.close();
+  });
+});

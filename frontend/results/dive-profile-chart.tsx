@@ -73,6 +73,7 @@ export function DiveProfileChart({
   const [reading, setReading] = useState<{ time: number; pinned: boolean } | null>(null);
   const reveals = revealsProfile(animate, secondsPerMinute, prefersReducedMotion());
   const [progress, setProgress] = useState(reveals ? 0 : 1);
+  const [edges, setEdges] = useState({ earlier: false, later: false });
   const duration = steps.at(-1)?.time ?? 0;
 
   // The container's width decides the plot's.
@@ -137,7 +138,7 @@ export function DiveProfileChart({
     if (!element || visibleWidth === 0) return;
     if (!chart.current) chart.current = echarts.init(element, undefined, { renderer: "svg", width: plotWidth, height });
     else chart.current.resize({ width: plotWidth, height });
-    chart.current.setOption(profileChartOption(model, height, themeColours()), { notMerge: true });
+    chart.current.setOption(profileChartOption(model, height, themeColours(), false), { notMerge: true });
   }, [model, plotWidth, height, visibleWidth]);
   useEffect(() => () => chart.current?.dispose(), []);
 
@@ -152,6 +153,20 @@ export function DiveProfileChart({
   }, [progress]);
 
   const done = progress >= 1;
+  const updateEdges = () => {
+    const element = scroller.current;
+    if (!element) return;
+    const earlier = element.scrollLeft > 0.5;
+    const later = element.scrollLeft + element.clientWidth < element.scrollWidth - 0.5;
+    setEdges((current) => (current.earlier === earlier && current.later === later ? current : { earlier, later }));
+  };
+  useEffect(updateEdges, [plotWidth, visibleWidth]);
+  const scrollBy = (direction: 1 | -1) => {
+    const element = scroller.current;
+    if (!element) return;
+    element.scrollLeft += direction * 0.6 * element.clientWidth;
+    updateEdges();
+  };
   const clampTime = (time: number) => Math.min(duration, Math.max(0, Math.round(time / sampleRateMinutes) * sampleRateMinutes));
   const moveReading = (time: number, pinned = reading?.pinned ?? false) => {
     const next = clampTime(time);
@@ -167,8 +182,8 @@ export function DiveProfileChart({
     const stride = sampleRateMinutes * (event.shiftKey ? 10 : 1);
     const from = reading?.time ?? 0;
     const moves: Record<string, () => void> = {
-      ArrowRight: () => moveReading(reading ? from + stride : 0),
-      ArrowLeft: () => moveReading(reading ? from - stride : 0),
+      ArrowRight: () => moveReading(from + stride),
+      ArrowLeft: () => moveReading(from - stride),
       Home: () => moveReading(0),
       End: () => moveReading(duration),
       Escape: () => setReading(null),
@@ -220,6 +235,7 @@ export function DiveProfileChart({
         role="img"
         aria-label={model.spoken}
         onKeyDown={onKeyDown}
+        onScroll={updateEdges}
         onPointerMove={(event) => {
           if (!done || reading?.pinned) return;
           const time = timeAtPointer(event);
@@ -284,6 +300,23 @@ export function DiveProfileChart({
           </div>
         ) : null}
       </div>
+      <div className="profile-chart__axis" aria-hidden="true">
+        {model.gridRows.map((row) => (
+          <span key={row.depthM} className="profile-chart__axis-label" style={{ top: model.y(row.depthM) }}>
+            {row.label}
+          </span>
+        ))}
+      </div>
+      {edges.earlier ? (
+        <button type="button" className="profile-chart__edge profile-chart__edge--earlier" aria-label="Show earlier in the dive" title="Show earlier in the dive" onClick={() => scrollBy(-1)}>
+          ‹
+        </button>
+      ) : null}
+      {edges.later ? (
+        <button type="button" className="profile-chart__edge profile-chart__edge--later" aria-label="Show later in the dive" title="Show later in the dive" onClick={() => scrollBy(1)}>
+          ›
+        </button>
+      ) : null}
       <div className="visually-hidden" aria-live="polite">
         {announcement}
       </div>

@@ -30,7 +30,8 @@ export const DEFAULT_PROFILE_COLOURS: ProfileColours = {
 const FONT = { fontSize: 11, fontFamily: "sans-serif" };
 
 /** The option that draws `model` on a chart of `width` × `height` px. */
-export function profileChartOption(model: ProfileModel, height: number, colours: ProfileColours, gasFillAlpha = 0.12): EChartsOption {
+/** `depthLabels` false leaves the depth labels to a fixed axis outside the scrolling plot. */
+export function profileChartOption(model: ProfileModel, height: number, colours: ProfileColours, depthLabels = true, gasFillAlpha = 0.12): EChartsOption {
   const { plot } = model;
   const series: NonNullable<EChartsOption["series"]> & unknown[] = [];
   const graphic: Record<string, unknown>[] = [];
@@ -39,7 +40,9 @@ export function profileChartOption(model: ProfileModel, height: number, colours:
   for (const row of model.gridRows) {
     const y = model.y(row.depthM);
     graphic.push({ type: "line", silent: true, shape: { x1: plot.left, y1: y, x2: plot.left + plot.width, y2: y }, style: { stroke: colours.grid, lineWidth: 1 } });
-    graphic.push({ type: "text", silent: true, x: plot.left - 6, y, style: { text: row.label, fill: colours.ink, align: "right", verticalAlign: "middle", ...FONT } });
+    if (depthLabels) {
+      graphic.push({ type: "text", silent: true, x: plot.left - 6, y, style: { text: row.label, fill: colours.ink, align: "right", verticalAlign: "middle", ...FONT } });
+    }
   }
   for (const tick of model.ticks) {
     const x = model.x(tick.value);
