@@ -77,6 +77,7 @@ describe("Review step in Chromium", { timeout: 300000 }, () => {
     await page.waitForFunction(() => document.documentElement.dataset.ready === "true");
     await page.evaluate((name) => window.benthorixReview.open(name), plan);
     if (wait) await settled(page);
+    await page.getByRole("tab", { name: "Schedule" }).click();
     return { page, context, errors };
   }
 
@@ -252,6 +253,23 @@ describe("Dive profile in Chromium", { timeout: 300000 }, () => {
     const { page, context } = await openOverview(375);
     await page.getByRole("tab", { name: "Graph" }).click();
     await page.waitForTimeout(8500);
+    const surface = page.locator(".profile-chart__surface");
+    const fitted = (await surface.boundingBox()).width;
+    const plotX = (minutes) => 48 + (minutes / 75) * (fitted - 92);
+    // The EAN50 band runs from 33 to 51 min; a click widens the plot until its label fits.
+    const strip = async () => {
+      const box = await surface.boundingBox();
+      return box;
+    };
+    let box = await strip();
+    await page.mouse.click(box.x + plotX(42), box.y + box.height - 20);
+    await page.waitForFunction((width) => document.querySelector(".profile-chart__surface").getBoundingClientRect().width > width + 50, fitted);
+    writeScreenshot("profile 375 band zoomed", await page.screenshot());
+    const zoomed = (await surface.boundingBox()).width;
+    box = await strip();
+    const bandMiddle = 48 + (42 / 75) * (zoomed - 92);
+    await page.mouse.click(box.x + bandMiddle, box.y + box.height - 20);
+    await page.waitForFunction((width) => Math.abs(document.querySelector(".profile-chart__surface").getBoundingClientRect().width - width) < 1, fitted);
     await page.getByRole("button", { name: "5 min" }).click();
     assert.equal(await page.getByRole("button", { name: "5 min" }).getAttribute("aria-pressed"), "true");
     await page.getByRole("button", { name: "Show later in the dive" }).click();

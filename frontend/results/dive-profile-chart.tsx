@@ -6,7 +6,7 @@ import { useEffect, useMemo, useRef, useState, type KeyboardEvent, type PointerE
 import { chartTokens } from "../common-ui/chart-tokens";
 import { formatFixed } from "../common-ui/format";
 import type { ChartStep } from "./chart-step";
-import { demoProfile, isZoomPressed, minutesSeconds, readingAt, ZOOM_BUTTONS, zoomPlotWidth, type ZoomMode } from "./profile-geometry";
+import { demoProfile, GAS_STRIP_PX, isZoomPressed, minutesSeconds, readingAt, ZOOM_BUTTONS, zoomPlotWidth, type ZoomMode } from "./profile-geometry";
 import { profileModel, spokenReading, type ProfileOptions, type WarningMarker } from "./profile-model";
 import { DEFAULT_PROFILE_COLOURS, profileChartOption, type ProfileColours } from "./profile-option";
 
@@ -51,6 +51,20 @@ function themeColours(): ProfileColours {
   };
 }
 
+/** The plot width (px) at which band `index` of the gas strip is at least `minPx` wide. */
+export function bandZoomWidth(steps: readonly ChartStep[], index: number, minPx: number, duration: number): number {
+  const bands: { from: number; to: number }[] = [];
+  steps.forEach((step, i) => {
+    const last = bands[bands.length - 1];
+    const previous = steps[i - 1];
+    if (last && previous && previous.gas === step.gas && previous.mode === step.mode) last.to = step.time;
+    else bands.push({ from: previous ? previous.time : step.time, to: step.time });
+  });
+  const band = bands[index];
+  const span = band ? band.to - band.from : 0;
+  return span > 0 ? (minPx * duration) / span + 92 : 0;
+}
+
 const stepsKey = (steps: readonly ChartStep[]) => `${steps.length}|${steps.at(-1)?.time ?? ""}|${steps.at(-1)?.gas ?? ""}`;
 
 export function DiveProfileChart({
@@ -90,7 +104,11 @@ export function DiveProfileChart({
 
   // A new step list clears the reading.
   const key = stepsKey(steps);
-  useEffect(() => setReading(null), [key]);
+  const [bandZoom, setBandZoom] = useState<{ index: number; minPx: number; previous: { zoom: ZoomMode; scroll: number } } | null>(null);
+  useEffect(() => {
+    setReading(null);
+    setBandZoom(null);
+  }, [key]);
 
   // The reveal starts once a fifth of the chart is in view, and runs T × secondsPerMinute seconds.
   useEffect(() => {
@@ -126,7 +144,8 @@ export function DiveProfileChart({
     };
   }, [reveals, duration, secondsPerMinute]);
 
-  const plotWidth = Math.max(1, zoomPlotWidth(zoom, Math.max(visibleWidth, 1), duration));
+  const zoomWidth = zoomPlotWidth(zoom, Math.max(visibleWidth, 1), duration);
+  const plotWidth = Math.max(1, bandZoom ? Math.max(zoomWidth, bandZoomWidth(steps, bandZoom.index, bandZoom.minPx, duration)) : zoomWidth);
   const head = progress >= 1 ? Infinity : progress * duration;
   const model = useMemo(
     () => profileModel(steps, options, { width: plotWidth, height }, head),
@@ -151,6 +170,14 @@ export function DiveProfileChart({
   useEffect(() => {
     if (progress < 1) centreOn(head);
   }, [progress]);
+  // A new zoom is centred once the plot has its new width.
+  const pendingCentre = useRef<number | null>(null);
+  useEffect(() => {
+    if (pendingCentre.current === null) return;
+    const time = pendingCentre.current;
+    pendingCentre.current = null;
+    if (Number.isFinite(time)) centreOn(time);
+  }, [plotWidth]);
 
   const done = progress >= 1;
   const updateEdges = () => {
@@ -201,13 +228,37 @@ export function DiveProfileChart({
     return ((px - model.plot.left) / model.plot.width) * duration;
   };
 
-  const setZoomMode = (mode: ZoomMode) => {
-    setZoom(mode);
+  // A click on a band of the gas strip widens the plot until the band shows its full label; a
+  // second click returns to the zoom and scroll before.
+  const toggleBand = (time: number) => {
+    const index = model.bands.findIndex((band) => time >= band.fromMin && time <= band.toMin);
+    if (index < 0) return;
+    const element = scroller.current;
+    if (bandZoom && bandZoom.index === index) {
+      const previous = bandZoom.previous;
+      setBandZoom(null);
+      setZoom(previous.zoom);
+      requestAnimationFrame(() => element && (element.scrollLeft = previous.scroll));
+      return;
+    }
+    const band = model.bands[index];
+    const minPx = Math.min(0.8 * Math.max(visibleWidth, 1), band.fullLabel.length * 6.6 + 64);
+    setBandZoom({ index, minPx, previous: bandZoom?.previous ?? { zoom, scroll: element?.scrollLeft ?? 0 } });
     setReading(null);
-    requestAnimationFrame(() => centreOn(done ? duration / 2 : head));
+    pendingCentre.current = (band.fromMin + band.toMin) / 2;
   };
 
-  const shown = reading ? readingAt(steps, reading.time) : null;
+  const setZoomMode = (mode: ZoomMode) => {
+    setBandZoom(null);
+    setZoom(mode);
+    setReading(null);
+    pendingCentre.current = done ? duration / 2 : head;
+  };
+
+  // While revealing, the head is read out beside its cursor.
+  const headReading = !done && steps.length > 0 ? { time: head, pinned: false } : null;
+  const current = reading ?? headReading;
+  const shown = current ? readingAt(steps, current.time) : null;
   const announcement = reading ? (spokenReading(steps, reading.time) ?? "") : "";
   const warningsNear = reading ? (options.warningMarkers ?? []).filter((marker) => Math.abs(marker.timeMin - reading.time) <= 0.5) : [];
 
@@ -246,22 +297,27 @@ export function DiveProfileChart({
         }}
         onClick={(event) => {
           if (!done) return;
+          const top = surface.current?.getBoundingClientRect().top ?? 0;
           const time = timeAtPointer(event as unknown as PointerEvent<HTMLDivElement>);
+          if (time !== null && event.clientY - top >= height - GAS_STRIP_PX) {
+            toggleBand(time);
+            return;
+          }
           if (time !== null) setReading({ time: clampTime(time), pinned: true });
         }}
       >
         <div ref={surface} className="profile-chart__surface" style={{ width: plotWidth, height }} />
-        {shown && reading ? (
-          <div className="profile-chart__cursor" style={{ left: model.x(reading.time), top: model.plot.top, height: model.plot.height }} aria-hidden="true" />
+        {shown && current ? (
+          <div className="profile-chart__cursor" style={{ left: model.x(current.time), top: model.plot.top, height: model.plot.height }} aria-hidden="true" />
         ) : null}
-        {shown && reading ? (
+        {shown && current ? (
           <div
-            className={`profile-chart__card${reading.pinned ? " profile-chart__card--pinned" : ""}`}
-            style={{ left: Math.min(model.x(reading.time) + 12, plotWidth - 190), top: model.plot.top + 4 }}
+            className={`profile-chart__card${current.pinned ? " profile-chart__card--pinned" : ""}`}
+            style={{ left: Math.min(model.x(current.time) + 12, plotWidth - 190), top: model.plot.top + 4 }}
           >
             <dl>
               <dt>RUNTIME</dt>
-              <dd>{minutesSeconds(reading.time)}</dd>
+              <dd>{minutesSeconds(current.time)}</dd>
               <dt>DEPTH</dt>
               <dd>{formatFixed(shown.depth, 1)} m</dd>
               {shown.ceiling > 0 ? (
@@ -289,7 +345,7 @@ export function DiveProfileChart({
                 ))}
               </ul>
             ) : null}
-            {reading.pinned ? (
+            {current.pinned ? (
               <button type="button" className="profile-chart__card-close" aria-label="Close reading" onClick={(event) => {
                 event.stopPropagation();
                 setReading(null);
