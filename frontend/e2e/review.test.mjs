@@ -216,8 +216,8 @@ describe("Dive profile in Chromium", { timeout: 300000 }, () => {
     const forwarded = service.requestsTo("/api/engine/plan_dive", "POST").at(-1).body;
     const printed = await cliPlanDive(forwarded);
     const atTwenty = printed.steps.find((row) => row.timeMin === 20);
-    // The reveal takes 75 min × 0.1 s.
-    await page.waitForTimeout(8500);
+    // The reveal takes the dive's minutes × 0.1 s.
+    await page.waitForTimeout(printed.steps.at(-1).timeMin * 100 + 1000);
     writeScreenshot("profile overview 1400", await page.screenshot({ fullPage: true }));
     const plot = page.getByRole("img", { name: /^Dive profile\. Max depth 60\.0 m/ });
     await plot.focus();
@@ -229,7 +229,8 @@ describe("Dive profile in Chromium", { timeout: 300000 }, () => {
     await page.keyboard.press("ArrowRight");
     assert.match(await spoken(page), /^Runtime 20:10, /);
     await page.keyboard.press("End");
-    assert.match(await spoken(page), /^Runtime 75:00, depth 0\.0 m/);
+    const last = printed.steps.at(-1);
+    assert.match(await spoken(page), new RegExp(`^Runtime ${Math.round(last.timeMin)}:00, depth 0\\.0 m, 100% OC$`));
     await page.keyboard.press("Escape");
     assert.equal(await spoken(page), "");
     const box = await page.locator(".profile-chart__surface").boundingBox();
@@ -276,6 +277,64 @@ describe("Dive profile in Chromium", { timeout: 300000 }, () => {
     await page.getByRole("button", { name: "Show later in the dive" }).click();
     assert.equal(await page.getByRole("button", { name: "Show earlier in the dive" }).count(), 1);
     writeScreenshot("profile 375 zoomed 5 min", await page.screenshot());
+    await context.close();
+  });
+});
+
+describe("Tissue saturation in Chromium", { timeout: 300000 }, () => {
+  let engine;
+  let service;
+  let browser;
+
+  before(async () => {
+    engine = await startEngineServer();
+    service = await startFakeService({ testPagesDir: process.env.BENTHORIX_TEST_PAGES, engineUrl: engine.url });
+    browser = await launchChromium();
+  });
+
+  after(async () => {
+    await browser?.close();
+    await service?.close();
+    await engine?.stop();
+  });
+
+  async function openTissues(plan) {
+    const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
+    const page = await context.newPage();
+    const errors = [];
+    page.on("pageerror", (error) => errors.push(error.message));
+    await page.goto(`${service.origin}/__test/review.html`);
+    await page.waitForFunction(() => document.documentElement.dataset.ready === "true");
+    await page.evaluate((name) => window.benthorixReview.open(name), plan);
+    await page.waitForFunction(() => window.benthorixReview.state().steps > 0, undefined, { timeout: 60000 });
+    await page.getByRole("tab", { name: "Tissue Saturation" }).click();
+    return { page, context, errors };
+  }
+
+  it("draws the reference dive's tissues with a pinned reading and as a table", async () => {
+    const { page, context, errors } = await openTissues("trimix");
+    await page.getByText("Bühlmann ZHL-16C · GF 30/80").waitFor();
+    const plot = page.getByRole("img", { name: /^Tissue saturation heat map over \d+ min, 16 compartments\. Peak load C\d+ at / });
+    await plot.focus();
+    for (let i = 0; i < 2; i++) await page.keyboard.press("Shift+ArrowRight");
+    const card = page.locator(".tissue-graph__card");
+    await card.waitFor();
+    assert.match(await card.textContent(), /LEADING/);
+    writeScreenshot("tissues reference reading 1400", await page.screenshot({ fullPage: true }));
+    await page.getByRole("button", { name: "Show table" }).click();
+    const table = page.getByRole("table", { name: "Tissue saturation table" });
+    await table.waitFor();
+    writeScreenshot("tissues reference table 1400", await page.screenshot({ fullPage: true }));
+    await page.getByRole("button", { name: "Show chart" }).click();
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
+  it("heads a Thalmann plan's graph with its MPTT limit", async () => {
+    const { page, context } = await openTissues("thalmann");
+    await page.getByText(/· MPTT LIMIT$/).waitFor();
+    await page.getByRole("img", { name: /^Tissue saturation heat map/ }).waitFor();
+    writeScreenshot("tissues thalmann 1400", await page.screenshot({ fullPage: true }));
     await context.close();
   });
 });

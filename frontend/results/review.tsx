@@ -21,6 +21,7 @@ import {
   type ReviewTabId,
 } from "./review-tabs";
 import "./overview-view";
+import "./tissues-view";
 import "./schedule-view";
 import "./results.css";
 

@@ -13,7 +13,7 @@ import { ReviewBody } from "../../results/review";
 declare global {
   interface Window {
     benthorixReview: {
-      open: (name: "trimix" | "ccr") => void;
+      open: (name: "trimix" | "ccr" | "thalmann") => void;
       updateLevel: (id: number, patch: Record<string, unknown>) => void;
       state: () => { planLoading: boolean; planError: string | null; steps: number; unresolvable: boolean };
     };
@@ -31,7 +31,12 @@ function Page() {
 
 window.benthorixReview = {
   open(name) {
-    const plan: PlanRecord = name === "ccr" ? CCR_80M : TRIMIX_REFERENCE;
+    const plan: PlanRecord =
+      name === "ccr"
+        ? CCR_80M
+        : name === "thalmann"
+          ? { ...TRIMIX_REFERENCE, id: "thalmann-reference", config: { ...TRIMIX_REFERENCE.config, algorithm: "thalmann" } }
+          : TRIMIX_REFERENCE;
     usePlanStore.getState().hydrateLocalPlans([plan]);
     usePlanStore.getState().setActivePlan(plan.id);
   },
