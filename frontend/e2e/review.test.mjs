@@ -338,3 +338,62 @@ describe("Tissue saturation in Chromium", { timeout: 300000 }, () => {
     await context.close();
   });
 });
+
+describe("Model analysis in Chromium", { timeout: 300000 }, () => {
+  let engine;
+  let service;
+  let browser;
+
+  before(async () => {
+    engine = await startEngineServer();
+    service = await startFakeService({ testPagesDir: process.env.BENTHORIX_TEST_PAGES, engineUrl: engine.url });
+    browser = await launchChromium();
+  });
+
+  after(async () => {
+    await browser?.close();
+    await service?.close();
+    await engine?.stop();
+  });
+
+  async function openAnalysis(plan, tab) {
+    const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
+    const page = await context.newPage();
+    const errors = [];
+    page.on("pageerror", (error) => errors.push(error.message));
+    await page.goto(`${service.origin}/__test/review.html`);
+    await page.waitForFunction(() => document.documentElement.dataset.ready === "true");
+    await page.evaluate((name) => window.benthorixReview.open(name), plan);
+    await page.waitForFunction(() => window.benthorixReview.state().steps > 0, undefined, { timeout: 60000 });
+    await page.getByRole("tab", { name: tab }).click();
+    return { page, context, errors };
+  }
+
+  it("shows a seeded frontier plan's Pareto schedules and divergence", async () => {
+    const { page, context, errors } = await openAnalysis("frontier", "Hybrid Analysis");
+    await page.getByText("Benthorix Frontier · Pareto Analysis").waitFor();
+    await page.getByText("Decompression Frontier").waitFor();
+    assert.ok((await page.locator(".frontier-pill").count()) > 0);
+    writeScreenshot("analysis hybrid frontier 1400", await page.screenshot({ fullPage: true }));
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
+  it("compares manual gradient factors with the Thalmann reference", async () => {
+    const { page, context } = await openAnalysis("gf-solver", "GF Calibration");
+    await page.getByText("Thalmann GF Calibration · Fitted Gradient Factors").waitFor();
+    const low = page.getByLabel("GF Low");
+    await low.fill("35");
+    await low.press("Enter");
+    await page.getByText("Thalmann GF Calibration · Manual GF vs Thalmann").waitFor();
+    const before = service.requestsTo("/api/engine/plan_dive", "POST").length;
+    await page.waitForFunction((count) => window.benthorixReview.state().planLoading === false, before, { timeout: 60000 });
+    await page.waitForTimeout(800);
+    const sent = service.requestsTo("/api/engine/plan_dive", "POST").at(-1).body.input.config;
+    assert.equal(sent.gfSolverManual, true);
+    assert.equal(sent.gfLow, 0.35);
+    await page.getByText("Manual comparison active").waitFor();
+    writeScreenshot("analysis gf calibration manual 1400", await page.screenshot({ fullPage: true }));
+    await context.close();
+  });
+});

@@ -25,6 +25,8 @@ export interface ReviewTabDefinition {
   id: ReviewTabId;
   label: string;
   narrowLabel?: string;
+  /** The label for the open plan, when it depends on it. */
+  labelFor?: (state: PlanStore) => string;
   /** Whether the open plan has this tab; always when not given. */
   isShown?: (state: PlanStore) => boolean;
   render: (context: ReviewTabContext) => ReactNode;
@@ -63,9 +65,9 @@ export function analysisTabLabel(algorithm: unknown): string | null {
 
 /** The registered tabs the plan has, in display order. */
 export function availableReviewTabs(state: PlanStore): ReviewTabDefinition[] {
-  return REVIEW_TAB_ORDER.map((id) => registered.get(id)).filter(
-    (tab): tab is ReviewTabDefinition => tab !== undefined && (tab.isShown ? tab.isShown(state) : true),
-  );
+  return REVIEW_TAB_ORDER.map((id) => registered.get(id))
+    .filter((tab): tab is ReviewTabDefinition => tab !== undefined && (tab.isShown ? tab.isShown(state) : true))
+    .map((tab) => (tab.labelFor ? { ...tab, label: tab.labelFor(state), narrowLabel: tab.labelFor(state) } : tab));
 }
 
 /** The tab a review opens on: "Schedule" on narrow screens, else the first listed. */

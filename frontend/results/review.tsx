@@ -20,6 +20,7 @@ import {
   type ReviewStore,
   type ReviewTabId,
 } from "./review-tabs";
+import "./analysis-views";
 import "./overview-view";
 import "./tissues-view";
 import "./schedule-view";

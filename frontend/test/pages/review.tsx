@@ -13,7 +13,7 @@ import { ReviewBody } from "../../results/review";
 declare global {
   interface Window {
     benthorixReview: {
-      open: (name: "trimix" | "ccr" | "thalmann") => void;
+      open: (name: "trimix" | "ccr" | "thalmann" | "frontier" | "gf-solver") => void;
       updateLevel: (id: number, patch: Record<string, unknown>) => void;
       state: () => { planLoading: boolean; planError: string | null; steps: number; unresolvable: boolean };
     };
@@ -34,9 +34,9 @@ window.benthorixReview = {
     const plan: PlanRecord =
       name === "ccr"
         ? CCR_80M
-        : name === "thalmann"
-          ? { ...TRIMIX_REFERENCE, id: "thalmann-reference", config: { ...TRIMIX_REFERENCE.config, algorithm: "thalmann" } }
-          : TRIMIX_REFERENCE;
+        : name === "trimix"
+          ? TRIMIX_REFERENCE
+          : { ...TRIMIX_REFERENCE, id: `${name}-reference`, config: { ...TRIMIX_REFERENCE.config, algorithm: name === "frontier" ? "hybrid-frontier" : name === "gf-solver" ? "thalmann-gf-solver" : name } };
     usePlanStore.getState().hydrateLocalPlans([plan]);
     usePlanStore.getState().setActivePlan(plan.id);
   },
