@@ -6,6 +6,7 @@ import { create, type StoreApi, type UseBoundStore } from "zustand";
 
 import { ApiRequestError } from "../shell/api";
 import * as api from "./account-api";
+import { isBotCheckRequired } from "./bot-check";
 import {
   parseCachedUser,
   parsePendingSignIn,
@@ -413,8 +414,8 @@ export function createAuthStore(options: AuthStoreOptions = {}): UseBoundStore<S
   });
 }
 
-/** The page's one auth store. */
-export const useAuthStore = createAuthStore();
+/** The page's one auth store; the desktop page needs no bot check, so it resends codes itself. */
+export const useAuthStore = createAuthStore({ botCheckRequired: () => isBotCheckRequired() });
 
 /** The session token, for the API client's token provider. */
 export const authToken = (): string | null => useAuthStore.getState().token;
