@@ -5,3 +5,9 @@ export { createAuthStore, mappedError, useAuthStore, authToken, GENERIC_ERROR, t
 export { handleInvitationLink, rewriteInvitationLink } from "./invitation-link";
 export { sessionTokenSource, localTokenSource, type SessionTokenSource } from "./session-token-source";
 export * from "./local-keys";
+export { AuthPage, type AuthPageProps } from "./auth-page";
+export { TermsGate, useTermsGateOpen } from "./terms-gate";
+export { TermsGateModal } from "./terms-gate-modal";
+export { TERMS_VERSION, termsVersion } from "./terms";
+export { isBotCheckRequired, useBotCheck, type BotCheck, type BotCheckAction } from "./bot-check";
+export { BotCheckStatus, TurnstileWidget } from "./turnstile-widget";

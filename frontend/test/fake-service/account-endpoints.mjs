@@ -1,6 +1,8 @@
 // The fake service's account endpoints: registration and e-mail codes, sign-in with a second
 // factor, the factors and recovery codes, and the signed-in user's own record.
-import { MAX_CODE_ATTEMPTS, MAX_RESENDS, TEST_TOTP_SECRET } from "./accounts.mjs";
+import { readFileSync } from "node:fs";
+
+import { MAX_CODE_ATTEMPTS, MAX_RESENDS, RESET_CODE_LIFETIME_MS, TEST_TOTP_SECRET } from "./accounts.mjs";
 import { badRequest, data, failure, noContent, unauthorized } from "./envelope.mjs";
 import { base32Encode, totpMatches } from "./totp.mjs";
 
@@ -10,6 +12,22 @@ const lockedOut = () => failure(400, "too_many_attempts", "Too many attempts. Re
 const rateLimited = () => failure(429, "too_many_attempts", "Too many requests. Wait a moment.");
 const challengeExpired = () => failure(400, "challenge_expired", "The sign-in has expired. Sign in again.");
 const wrongPassword = () => failure(400, "invalid_password", "The password is not correct.");
+
+/**
+ * The bot check of the requests that work without an account: the header's token is recorded, and
+ * while the check is required a missing, foreign or reused token is refused.
+ */
+function refusedBotCheck(request, model) {
+  const { botCheck } = model.accounts;
+  const token = request.headers["cf-turnstile-response"] ?? null;
+  botCheck.seen.push({ path: request.path, token });
+  if (!botCheck.required) return undefined;
+  if (typeof token !== "string" || !token.startsWith("fake-turnstile-") || botCheck.used.has(token)) {
+    return failure(403, "bot_check_failed", "The security check failed. Try again.");
+  }
+  botCheck.used.add(token);
+  return undefined;
+}
 
 /** The named text fields of a JSON body, or undefined when one is missing or not text. */
 function textFields(body, names) {
@@ -49,9 +67,22 @@ function withUser(handle) {
 /** @type {import("./endpoints.mjs").Endpoint[]} */
 export const accountEndpoints = [
   {
+    // The stand-in for the bot-check vendor's script, which browser tests route the real address to.
+    method: "GET",
+    pattern: "/__fake/turnstile.js",
+    handle: () => ({
+      status: 200,
+      body: readFileSync(new URL("./fake-turnstile.js", import.meta.url), "utf8"),
+      headers: { "Content-Type": "text/javascript; charset=utf-8", "Cache-Control": "no-store" },
+    }),
+  },
+  {
     method: "POST",
     pattern: "/api/auth/register",
-    handle: ({ body }, model) => {
+    handle: (request, model) => {
+      const refused = refusedBotCheck(request, model);
+      if (refused) return refused;
+      const { body } = request;
       const fields = textFields(body, ["firstName", "lastName", "email", "password"]);
       if (!fields || !fields.email.includes("@")) return badRequest("Fill in every field.");
       if (fields.password.length < 8) return badRequest("The password needs at least 8 characters.");
@@ -92,7 +123,10 @@ export const accountEndpoints = [
   {
     method: "POST",
     pattern: "/api/auth/resend-verification",
-    handle: ({ body }, model) => {
+    handle: (request, model) => {
+      const refused = refusedBotCheck(request, model);
+      if (refused) return refused;
+      const { body } = request;
       const fields = textFields(body, ["email"]);
       if (!fields) return badRequest("Send the address.");
       const { accounts } = model;
@@ -109,7 +143,10 @@ export const accountEndpoints = [
   {
     method: "POST",
     pattern: "/api/auth/login",
-    handle: ({ body }, model) => {
+    handle: (request, model) => {
+      const refused = refusedBotCheck(request, model);
+      if (refused) return refused;
+      const { body } = request;
       const fields = textFields(body, ["email", "password"]);
       if (!fields) return badRequest("Send the address and the password.");
       const { accounts } = model;
@@ -122,6 +159,69 @@ export const accountEndpoints = [
       if (user.twoFactor.totpEnabled || user.twoFactor.emailEnabled) {
         return data({ twoFactorRequired: true, methods, challengeToken: accounts.openChallenge(user) });
       }
+      return session(model, user);
+    },
+  },
+  {
+    method: "POST",
+    pattern: "/api/auth/password-reset/request",
+    handle: (request, model) => {
+      const refused = refusedBotCheck(request, model);
+      if (refused) return refused;
+      const fields = textFields(request.body, ["email"]);
+      if (!fields || !fields.email.includes("@")) return badRequest("Send the address.");
+      const { accounts } = model;
+      const user = accounts.userByEmail(fields.email);
+      // The same answer whether or not the address has an account.
+      if (user) {
+        accounts.resets.set(user.id, {
+          code: accounts.mail(user.email, "passwordReset"),
+          expiresAt: accounts.now() + RESET_CODE_LIFETIME_MS,
+          attempts: 0,
+        });
+      }
+      return data({ email: user?.email ?? fields.email.trim() });
+    },
+  },
+  {
+    method: "POST",
+    pattern: "/api/auth/password-reset/confirm",
+    handle: ({ body }, model) => {
+      const fields = textFields(body, ["email", "code", "newPassword"]);
+      if (!fields) return badRequest("Send the address, the code and the new password.");
+      const { accounts } = model;
+      const user = accounts.userByEmail(fields.email);
+      const sent = user ? accounts.resets.get(user.id) : undefined;
+      if (!user || !sent) return invalidCode();
+      const refused = checkSentCode(sent, fields.code, accounts.now());
+      if (refused) return refused;
+      if (fields.newPassword.length < 8) return badRequest("The password needs at least 8 characters.");
+      const owned = accounts.credentialsOf(user);
+      if (owned.totpSecret) {
+        const second = body.secondFactor;
+        if (typeof second !== "object" || second === null) {
+          return data({ twoFactorRequired: true, methods: accounts.methodsOf(user).filter((method) => method !== "email") });
+        }
+        const code = typeof second.code === "string" ? second.code.trim() : "";
+        let accepted = false;
+        if (second.method === "totp") accepted = totpMatches(owned.totpSecret, code, accounts.now());
+        else if (second.method === "recovery") {
+          const index = owned.recoveryCodes.indexOf(code.toLowerCase());
+          accepted = index >= 0;
+          if (accepted) {
+            owned.recoveryCodes.splice(index, 1);
+            user.twoFactor = { ...user.twoFactor, recoveryCodesRemaining: owned.recoveryCodes.length };
+          }
+        }
+        if (!accepted) {
+          sent.attempts++;
+          return invalidCode();
+        }
+      }
+      owned.password = fields.newPassword;
+      accounts.resets.delete(user.id);
+      // Every device signed in to the account is signed out.
+      for (const [token, id] of [...model.tokens]) if (id === user.id) model.revokeToken(token);
       return session(model, user);
     },
   },

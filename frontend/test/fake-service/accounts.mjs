@@ -10,6 +10,7 @@ export const TEST_TOTP_SECRET = Buffer.from("12345678901234567890", "ascii");
 export const TEST_TOTP_SECRET_BASE32 = base32Encode(TEST_TOTP_SECRET);
 
 export const CHALLENGE_LIFETIME_MS = 300_000;
+export const RESET_CODE_LIFETIME_MS = 600_000;
 export const EMAIL_CODE_LIFETIME_MS = 600_000;
 export const MAX_CODE_ATTEMPTS = 5;
 export const MAX_RESENDS = 5;
@@ -36,6 +37,8 @@ export function createAccounts(model) {
   const challenges = new Map();
   /** @type {Mail[]} */
   const outbox = [];
+  /** @type {Map<string, SentCode>} user id -> the password reset code */
+  const resets = new Map();
   /** @type {number | undefined} */
   let time;
 
@@ -45,6 +48,9 @@ export function createAccounts(model) {
     credentials,
     challenges,
     outbox,
+    resets,
+    /** The bot-check header of each protected request; `required` makes the service refuse bad ones. */
+    botCheck: { required: false, seen: /** @type {{ path: string, token: string | null }[]} */ ([]), used: new Set() },
     /** The registrations received, without their passwords. */
     registrations: /** @type {Record<string, unknown>[]} */ ([]),
 
