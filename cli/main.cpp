@@ -37,6 +37,7 @@
 #include "shell/core/dispatch/command_table.hpp"
 #include "shell/core/dispatch/dispatcher.hpp"
 #include "shell/core/log/logger.hpp"
+#include "shell/secret/secret_commands.hpp"
 
 namespace {
 
@@ -244,6 +245,7 @@ int main(int argc, char** argv) {
   shell::register_headless_commands(dispatcher);
   benthorix::computers::garmin::register_fit_import_commands(dispatcher);
   benthorix::computers::commands::register_device_commands(dispatcher);
+  shell::secret::register_secret_commands(dispatcher);
   if (!backend && (command == "--help" || command == "-h")) {
     std::fputs(help_text(dispatcher).c_str(), stdout);
     return 0;

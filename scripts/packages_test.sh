@@ -19,7 +19,7 @@ mapfile -t headers < <(grep -rhoE '^\s*#\s*include\s*<[^>]+>' --include='*.cpp' 
 # The compiler's search list, then the folders of the desktop libraries' pkg-config modules.
 mapfile -t dirs < <(
   echo | g++ -xc++ -std=c++23 -E -v - 2>&1 | sed -n '/<...> search starts here/,/End of search list/p' | sed '1d;$d;s/^ *//'
-  pkg-config --cflags-only-I gtk+-3.0 webkit2gtk-4.1 | tr ' ' '\n' | sed -n 's/^-I//p')
+  pkg-config --cflags-only-I gtk+-3.0 webkit2gtk-4.1 libsecret-1 | tr ' ' '\n' | sed -n 's/^-I//p')
 
 fail=0
 paths=()

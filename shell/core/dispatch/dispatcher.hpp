@@ -20,7 +20,7 @@ struct CommandName {
 };
 
 // Every command of the system, in the order of the command interface.
-inline constexpr std::array<CommandName, 43> kCommandNames{{
+inline constexpr std::array<CommandName, 46> kCommandNames{{
     {"plan_dive", CommandKind::Async},
     {"plan_ccr_bailout", CommandKind::Async},
     {"plan_scenario_tissues", CommandKind::Async},
@@ -64,6 +64,9 @@ inline constexpr std::array<CommandName, 43> kCommandNames{{
     {"set_help_context", CommandKind::Sync},
     {"set_status_bar_hidden", CommandKind::Sync},
     {"close_splashscreen", CommandKind::Async},
+    {"session_token_get", CommandKind::Async},
+    {"session_token_set", CommandKind::Async},
+    {"session_token_clear", CommandKind::Async},
 }};
 
 // "sync" or "async".
