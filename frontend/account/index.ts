@@ -4,6 +4,7 @@ export * as accountApi from "./account-api";
 export { createAuthStore, mappedError, useAuthStore, authToken, GENERIC_ERROR, type AuthStore, type AuthState, type AuthActions, type AuthStoreOptions } from "./auth-store";
 export { handleInvitationLink, rewriteInvitationLink } from "./invitation-link";
 export { sessionTokenSource, localTokenSource, type SessionTokenSource } from "./session-token-source";
+export { desktopTokenSource, SECRET_STORE_WARNING } from "./desktop-token-source";
 export * from "./local-keys";
 export { AuthPage, type AuthPageProps } from "./auth-page";
 export { TermsGate, useTermsGateOpen } from "./terms-gate";

@@ -1,6 +1,8 @@
 // Where the session's bearer token is kept. The browser build keeps it in local storage, read
-// synchronously so that a restart restores the session before the first render; a source that
-// answers asynchronously makes the store wait in `hydrate`.
+// synchronously so that a restart restores the session before the first render; the desktop build
+// keeps it in the desktop's secret store, which answers later and makes the store wait in `hydrate`.
+import { isDesktopShell } from "../shell/api";
+import { desktopTokenSource } from "./desktop-token-source";
 import { AUTH_TOKEN_KEY, keyStore, type KeyStore } from "./local-keys";
 
 export interface SessionTokenSource {
@@ -20,4 +22,4 @@ export function localTokenSource(keys: KeyStore = keyStore()): SessionTokenSourc
 }
 
 /** The token source of this build. */
-export const sessionTokenSource: SessionTokenSource = localTokenSource();
+export const sessionTokenSource: SessionTokenSource = isDesktopShell() ? desktopTokenSource() : localTokenSource();
