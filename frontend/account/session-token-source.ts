@@ -21,5 +21,17 @@ export function localTokenSource(keys: KeyStore = keyStore()): SessionTokenSourc
   };
 }
 
+let chosen: SessionTokenSource | undefined;
+
+// Chosen on first use, not at import: the page's bridge is asked for only when a token is.
+function buildSource(): SessionTokenSource {
+  chosen ??= isDesktopShell() ? desktopTokenSource() : localTokenSource();
+  return chosen;
+}
+
 /** The token source of this build. */
-export const sessionTokenSource: SessionTokenSource = isDesktopShell() ? desktopTokenSource() : localTokenSource();
+export const sessionTokenSource: SessionTokenSource = {
+  read: () => buildSource().read(),
+  write: (token) => buildSource().write(token),
+  clear: () => buildSource().clear(),
+};
