@@ -16,7 +16,8 @@ export function accountUser(user) {
     avatarUrl: null,
     twoFactor: { totpEnabled: false, emailEnabled: false, recoveryCodesRemaining: 0 },
     onboarded: true,
-    acceptedTermsVersion: "2025-01",
+    // The shipped terms (account/terms-of-use.md), so that the terms gate stays closed.
+    acceptedTermsVersion: "1.0",
     preferences: { language: "en", units: "metric" },
     ...user,
   };
