@@ -14,6 +14,7 @@ namespace {
 
 using testing::TestRuntime;
 
+using Bytes = std::vector<std::uint8_t>;
 using Item = std::pair<int, int>;  // producer, sequence number
 
 asio::awaitable<std::vector<Item>> drain_until_closed(const QueueReceiver<Item>& receiver) {
@@ -74,6 +75,65 @@ TEST(UnboundedQueue, TryReceiveTakesOnlyWhatIsQueued) {
   EXPECT_EQ(queue.receiver.try_receive(), std::optional<int>(4));
   EXPECT_EQ(queue.receiver.try_receive(), std::optional<int>(5));
   EXPECT_FALSE(queue.receiver.try_receive().has_value());
+}
+
+TEST(BoundedQueue, APushPastTheBoundEndsTheQueueAfterWhatWasQueued) {
+  struct Case {
+    const char* what;
+    QueueBounds bounds;
+    std::vector<Bytes> pushes;
+    std::size_t queued;  // the pushes that fit
+  };
+  const Case cases[] = {
+      {"by count", {3, 1000}, {{1}, {2}, {3}, {4}, {5}}, 3},
+      {"by bytes", {100, 10}, {Bytes(4, 1), Bytes(6, 2), Bytes(1, 3), {}}, 2},
+      {"one too large", {100, 10}, {Bytes(11, 1), {2}}, 0},
+  };
+  TestRuntime rt;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto queue = make_bounded_queue<Bytes>(c.bounds);
+    std::vector<Pushed> pushed;
+    for (const auto& value : c.pushes) pushed.push_back(queue.producer.push(value));
+    for (std::size_t i = 0; i < pushed.size(); ++i) {
+      EXPECT_EQ(pushed[i], i < c.queued ? Pushed::Queued : Pushed::Overflowed) << i;
+    }
+    EXPECT_TRUE(queue.receiver.has_overflowed());
+    // The producer is still there, yet the receiver sees the end after what fitted.
+    auto drain = [](const QueueReceiver<Bytes>& receiver) -> asio::awaitable<std::vector<Bytes>> {
+      std::vector<Bytes> got;
+      for (;;) {
+        auto receiving = receiver.receive();
+        auto next = co_await std::move(receiving);
+        if (!next) co_return got;
+        got.push_back(std::move(*next));
+      }
+    };
+    auto received = rt.start(drain(queue.receiver));
+    rt.run_ready();
+    ASSERT_TRUE(received->value.has_value());
+    EXPECT_EQ(*received->value, std::vector<Bytes>(c.pushes.begin(), c.pushes.begin() + static_cast<std::ptrdiff_t>(c.queued)));
+  }
+}
+
+TEST(BoundedQueue, TakingMakesRoomAgainAndAWaitingReceiverLearnsOfTheOverflow) {
+  TestRuntime rt;
+  auto queue = make_bounded_queue<Bytes>({2, 4});
+  EXPECT_EQ(queue.producer.push(Bytes(2, 1)), Pushed::Queued);
+  EXPECT_EQ(queue.producer.push(Bytes(2, 2)), Pushed::Queued);
+  EXPECT_EQ(queue.receiver.try_receive(), Bytes(2, 1));
+  EXPECT_EQ(queue.producer.push(Bytes(2, 3)), Pushed::Queued);  // count and bytes freed
+  EXPECT_EQ(queue.receiver.try_receive(), Bytes(2, 2));
+  EXPECT_EQ(queue.receiver.try_receive(), Bytes(2, 3));
+  auto waiting = rt.start(queue.receiver.receive());
+  rt.run_ready();
+  EXPECT_FALSE(waiting->is_done());
+  EXPECT_EQ(queue.producer.push(Bytes(5, 4)), Pushed::Overflowed);
+  rt.run_ready();
+  ASSERT_TRUE(waiting->value.has_value());
+  EXPECT_FALSE(waiting->value->has_value());
+  { auto gone = std::move(queue.receiver); }
+  EXPECT_EQ(queue.producer.push({1}), Pushed::NoReceiver);
 }
 
 }  // namespace

@@ -43,11 +43,8 @@ asio::awaitable<GarminResult> ensure_garmin_connected(commands::BleContext& cont
 
 asio::awaitable<protocol::LinkResult<protocol::WatchLink>> garmin_handshake(commands::BleContext& context,
                                                                             std::string_view timeout_text) {
-  auto looking_up = commands::get_ble_handler(context);
-  auto handler = co_await std::move(looking_up);
-  if (!handler) co_return std::unexpected(std::move(handler.error()));
-  // The central lives in the context's handler slot for the rest of the process.
-  auto shaking = protocol::gfdi_handshake(**handler, context.clock);
+  // The handshake asks the context's handler itself and fails with its text.
+  auto shaking = protocol::gfdi_handshake(context);
   auto bounded = ble::with_deadline(*context.clock, ble::Deadline::after(*context.clock, kHandshakeLimit), std::move(shaking));
   auto shaken = co_await std::move(bounded);
   if (!shaken) co_return std::unexpected(std::string(timeout_text));

@@ -1,8 +1,12 @@
 #include "computers/garmin/protocol/watch_link.hpp"
 
+#include <atomic>
+#include <memory>
+
 #include <fmt/format.h>
 
 #include "computers/ble/deadline.hpp"
+#include "computers/commands/ble_link.hpp"
 #include "shell/core/log/logger.hpp"
 
 namespace benthorix::computers::garmin::protocol {
@@ -34,8 +38,13 @@ void discard_queued(WatchLink& link) {
 std::uint32_t fit_epoch_now(shell::Clock& clock) { return fit_epoch_seconds(clock.wall_now()); }
 
 asio::awaitable<LinkResult<>> write_to_watch(WatchLink& link, Bytes packet) {
-  auto written = co_await link.central->write(std::string(kWatchWrite), std::string(kWatchService),
-                                              std::move(packet), ble::WriteKind::WithoutResponse);
+  // Every awaited call is named first: g++ 12 destroys temporaries of a co_await expression twice.
+  auto looking_up = commands::get_ble_handler(*link.context);
+  auto handler = co_await std::move(looking_up);
+  if (!handler) co_return std::unexpected(std::move(handler.error()));
+  auto writing = (*handler)->write(std::string(kWatchWrite), std::string(kWatchService), std::move(packet),
+                                   ble::WriteKind::WithoutResponse);
+  auto written = co_await std::move(writing);
   if (!written) co_return std::unexpected(fmt::format("send failed: {}", written.error().text));
   co_return LinkResult<>{};
 }
@@ -136,10 +145,21 @@ asio::awaitable<LinkResult<bool>> answer_watch_message(WatchLink& link, const Gf
 
 namespace {
 
-// Every notification of the watch lands in the queue, in order.
-asio::awaitable<LinkResult<>> subscribe_notifications(ble::BleCentral& central, ble::Producer<Bytes> producer) {
-  ble::NotificationHandler handler = [producer = std::move(producer)](Bytes value) { producer.push(std::move(value)); };
-  auto subscribed = co_await central.subscribe(std::string(kWatchNotify), std::string(kWatchService), std::move(handler));
+// Every notification of the watch lands in the queue, in order. A watch that sends faster than the
+// link is read ends the queue once, with a warning.
+asio::awaitable<LinkResult<>> subscribe_notifications(commands::BleContext& context, ble::Producer<Bytes> producer) {
+  auto looking_up = commands::get_ble_handler(context);
+  auto handler = co_await std::move(looking_up);
+  if (!handler) co_return std::unexpected(std::move(handler.error()));
+  auto warned = std::make_shared<std::atomic<bool>>(false);
+  ble::NotificationHandler forward = [producer = std::move(producer), warned](Bytes value) {
+    if (producer.push(std::move(value)) == ble::Pushed::Overflowed && !warned->exchange(true)) {
+      shell::log::log_warn(kLogTarget, fmt::format("[garmin] notification queue full ({} packets unread): link closed",
+                                                   kNotificationBounds.items));
+    }
+  };
+  auto subscribing = (*handler)->subscribe(std::string(kWatchNotify), std::string(kWatchService), std::move(forward));
+  auto subscribed = co_await std::move(subscribing);
   if (!subscribed) co_return std::unexpected(std::move(subscribed.error().text));
   co_return LinkResult<>{};
 }
@@ -191,13 +211,15 @@ asio::awaitable<LinkResult<>> converse(WatchLink& link) {
 
 }  // namespace
 
-asio::awaitable<LinkResult<WatchLink>> gfdi_handshake(ble::BleCentral& central, std::shared_ptr<shell::Clock> clock) {
-  auto queue = ble::make_unbounded_queue<Bytes>();
-  if (auto subscribed = co_await subscribe_notifications(central, queue.producer); !subscribed) {
+asio::awaitable<LinkResult<WatchLink>> gfdi_handshake(commands::BleContext& context) {
+  const std::shared_ptr<shell::Clock> clock = context.clock;
+  auto queue = ble::make_bounded_queue<Bytes>(kNotificationBounds);
+  auto subscribing = subscribe_notifications(context, std::move(queue.producer));
+  if (auto subscribed = co_await std::move(subscribing); !subscribed) {
     co_return std::unexpected(std::move(subscribed.error()));
   }
   co_await clock->sleep_for(500ms);
-  WatchLink link{&central, clock, {}, std::move(queue.receiver), 1, false};
+  WatchLink link{&context, clock, {}, std::move(queue.receiver), 1, false};
   discard_queued(link);
   const Bytes close_all(kCloseAllRequest.begin(), kCloseAllRequest.end());
   if (auto written = co_await write_to_watch(link, close_all); !written) co_return std::unexpected(written.error());

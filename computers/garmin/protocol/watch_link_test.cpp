@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "computers/ble/test_runtime.hpp"
+#include "computers/garmin/protocol/watch_test_world.hpp"
 #include "computers/sim/garmin_watch.hpp"
 #include "computers/sim/sim_central.hpp"
 
@@ -14,31 +14,22 @@ using sim::GarminWatchScript;
 using sim::SimGarminWatch;
 using sim::WatchMessage;
 
-constexpr const char* kWatchAddress = "C4:55:00:00:00:42";
-
 struct HandshakeRun {
   LinkResult<WatchLink> result = std::unexpected("not run");
   long long at_ms = -1;
 };
 
 // A connected simulated watch and the host's handshake against it on the virtual clock.
-struct WatchWorld {
-  explicit WatchWorld(GarminWatchScript script) : watch(std::make_shared<SimGarminWatch>(std::move(script))) {
-    world->add(sim::Peripheral{.address = kWatchAddress,
-                               .name = "Descent 42",
-                               .rssi_by_cycle = {-50},
-                               .services = {std::string(sim::kGarminAdvertisedService)},
-                               .gatt = watch});
-    auto connected = rt.start(central->connect(kWatchAddress));
-    for (int i = 0; i < 50 && !connected->is_done(); ++i) rt.advance(100ms);
-    EXPECT_TRUE(connected->value && connected->value->has_value());
-  }
+struct WatchWorld : testing::WatchBench {
+  explicit WatchWorld(GarminWatchScript script) : WatchWorld(std::make_shared<SimGarminWatch>(std::move(script))) {}
+  explicit WatchWorld(std::shared_ptr<SimGarminWatch> simulated) : WatchBench(simulated), watch(std::move(simulated)) {}
 
   HandshakeRun handshake() {
     const long long started = rt.elapsed_ms();
     auto run = std::make_shared<HandshakeRun>();
     auto task = [](WatchWorld& w, std::shared_ptr<HandshakeRun> into) -> asio::awaitable<void> {
-      into->result = co_await gfdi_handshake(*w.central, w.rt.clock);
+      auto shaking = gfdi_handshake(w.context);
+      into->result = co_await std::move(shaking);
       into->at_ms = w.rt.elapsed_ms();
     };
     auto done = rt.start(task(*this, run));
@@ -57,9 +48,6 @@ struct WatchWorld {
     return messages;
   }
 
-  testing::TestRuntime rt;
-  std::shared_ptr<sim::SimWorld> world = std::make_shared<sim::SimWorld>();
-  std::shared_ptr<sim::SimCentral> central = sim::SimCentral::make(world, rt.io.get_executor(), rt.clock);
   std::shared_ptr<SimGarminWatch> watch;
 };
 
@@ -226,12 +214,90 @@ TEST(GfdiLink, ReadingEndsWhenTheSubscriptionIsGone) {
   auto run = w.handshake();
   ASSERT_TRUE(run.result) << run.result.error();
   WatchLink link = std::move(*run.result);
-  w.central->drop_link();  // the subscription, and with it the queue's only producer, ends
+  w.central()->drop_link();  // the subscription, and with it the queue's only producer, ends
   auto read = w.rt.start(read_gfdi_frames(link, 3000ms));
   w.rt.advance(10ms);
   ASSERT_TRUE(read->value.has_value());
   ASSERT_FALSE(read->value->has_value());
   EXPECT_EQ(read->value->error(), "BLE notification channel closed");
+}
+
+// The handshake's outcome in a form the test runtime can carry.
+asio::awaitable<std::optional<LinkResult<WatchLink>>> shake(commands::BleContext& context) {
+  auto shaking = gfdi_handshake(context);
+  co_return co_await std::move(shaking);
+}
+
+TEST(GfdiHandshake, WithoutTheBluetoothHandlerItFailsWithTheHandlersText) {
+  commands::testing::LinkBench bench;
+  bench.is_app_stored = false;
+  auto shaking = bench.rt.start(shake(bench.context));
+  bench.finish(shaking);
+  ASSERT_TRUE(shaking->value && *shaking->value);
+  ASSERT_FALSE(shaking->value->value().has_value());
+  EXPECT_EQ(shaking->value->value().error(), "Bluetooth is not ready yet");
+}
+
+// The simulated watch, and a test's own flood of notifications on its link.
+class FloodingWatch final : public sim::Gatt {
+ public:
+  explicit FloodingWatch(GarminWatchScript script) : inner_(std::make_shared<SimGarminWatch>(std::move(script))) {}
+  void on_connect(sim::PeripheralLink& link) override {
+    link_ = &link;
+    inner_->on_connect(link);
+  }
+  void on_disconnect() override {
+    link_ = nullptr;
+    inner_->on_disconnect();
+  }
+  ble::BleResult<> on_write(const std::string& characteristic, const std::string& service, const ble::Bytes& value,
+                            sim::PeripheralLink& link) override {
+    return inner_->on_write(characteristic, service, value, link);
+  }
+  void flood(std::size_t count, const Bytes& packet) {
+    for (std::size_t i = 0; i < count; ++i) link_->notify(std::string(sim::kGarminWatchNotify), packet);
+  }
+
+ private:
+  std::shared_ptr<SimGarminWatch> inner_;
+  sim::PeripheralLink* link_ = nullptr;
+};
+
+TEST(GfdiLink, AWatchThatFloodsTheLinkEndsItInsteadOfGrowingItsQueue) {
+  GarminWatchScript script;
+  script.device_information = 150;
+  auto flooding = std::make_shared<FloodingWatch>(script);
+  testing::WatchBench w(flooding);
+  auto shaking = w.rt.start(shake(w.context));
+  w.finish(shaking);
+  ASSERT_TRUE(shaking->value && *shaking->value && shaking->value->value().has_value());
+  WatchLink link = std::move(*shaking->value->value());
+
+  // Within the bound nothing is lost: every packet is read, then the wait times out as usual.
+  flooding->flood(kNotificationBounds.items, Bytes{0x09, 0x01});
+  w.rt.run_ready();
+  EXPECT_EQ(link.notifications.queued(), kNotificationBounds.items);
+  auto drained = [](WatchLink& link) -> asio::awaitable<std::pair<std::size_t, std::string>> {
+    std::size_t packets = 0;
+    for (;;) {
+      auto waiting = await_notification(link, 3000ms);
+      auto packet = co_await std::move(waiting);
+      if (!packet) co_return std::pair{packets, packet.error()};
+      ++packets;
+    }
+  };
+  auto within = w.rt.start(drained(link));
+  w.finish(within);
+  EXPECT_EQ(within->value, (std::pair<std::size_t, std::string>{kNotificationBounds.items, "Timeout waiting for BLE notification"}));
+
+  // One packet past it: what was queued is still read, then the link is closed for good.
+  flooding->flood(kNotificationBounds.items + 1, Bytes{0x09, 0x02});
+  w.rt.run_ready();
+  EXPECT_TRUE(link.notifications.has_overflowed());
+  flooding->flood(10, Bytes{0x09, 0x03});  // refused as well
+  auto beyond = w.rt.start(drained(link));
+  w.finish(beyond);
+  EXPECT_EQ(beyond->value, (std::pair<std::size_t, std::string>{kNotificationBounds.items, "BLE notification channel closed"}));
 }
 
 }  // namespace

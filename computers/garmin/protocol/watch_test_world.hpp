@@ -1,13 +1,14 @@
 #pragma once
 
-// Tests only: a simulated watch connected through the simulated central, the host's handshake
-// done, and host tasks run against it on the virtual clock.
+// Tests only: a simulated watch connected through the handler of a device-command context over the
+// simulated central, the host's handshake done, and host tasks run against it on the virtual clock.
 #include <functional>
 #include <memory>
 
 #include <gtest/gtest.h>
 
-#include "computers/ble/test_runtime.hpp"
+#include "computers/commands/ble_link.hpp"
+#include "computers/commands/link_test_support.hpp"
 #include "computers/garmin/protocol/watch_link.hpp"
 #include "computers/sim/garmin_watch.hpp"
 #include "computers/sim/sim_central.hpp"
@@ -16,17 +17,37 @@ namespace benthorix::computers::garmin::protocol::testing {
 
 using namespace std::chrono_literals;
 
-struct LinkedWatch {
-  explicit LinkedWatch(sim::GarminWatchScript script) : watch(std::make_shared<sim::SimGarminWatch>(prepared(std::move(script)))) {
-    world->add(sim::Peripheral{.address = "C4:55:00:00:00:42",
-                               .name = "Descent 42",
-                               .rssi_by_cycle = {-50},
-                               .services = {std::string(sim::kGarminAdvertisedService)},
-                               .gatt = watch});
-    auto connected = rt.start(central->connect("C4:55:00:00:00:42"));
+inline constexpr const char* kTestWatchAddress = "C4:55:00:00:00:42";
+
+// A watch in range whose link is up through get_ble_handler of the bench's context.
+struct WatchBench : commands::testing::LinkBench {
+  explicit WatchBench(std::shared_ptr<sim::Gatt> gatt) {
+    add_peripheral(sim::Peripheral{.address = kTestWatchAddress,
+                                   .name = "Descent 42",
+                                   .rssi_by_cycle = {-50},
+                                   .services = {std::string(sim::kGarminAdvertisedService)},
+                                   .gatt = std::move(gatt)});
+    auto connect = [](commands::BleContext& context) -> asio::awaitable<bool> {
+      auto looking_up = commands::get_ble_handler(context);
+      auto handler = co_await std::move(looking_up);
+      if (!handler) co_return false;
+      auto connecting = (*handler)->connect(kTestWatchAddress);
+      auto connected = co_await std::move(connecting);
+      co_return connected.has_value();
+    };
+    auto connected = rt.start(connect(context));
+    rt.run_ready();
     for (int i = 0; i < 50 && !connected->is_done(); ++i) rt.advance(100ms);
+    EXPECT_TRUE(connected->value.value_or(false)) << "connect";
+  }
+};
+
+struct LinkedWatch : WatchBench {
+  explicit LinkedWatch(sim::GarminWatchScript script) : LinkedWatch(std::make_shared<sim::SimGarminWatch>(prepared(std::move(script)))) {}
+  explicit LinkedWatch(std::shared_ptr<sim::SimGarminWatch> simulated) : WatchBench(simulated), watch(std::move(simulated)) {
     auto task = [](LinkedWatch& w) -> asio::awaitable<void> {
-      auto link = co_await gfdi_handshake(*w.central, w.rt.clock);
+      auto shaking = gfdi_handshake(w.context);
+      auto link = co_await std::move(shaking);
       if (link) w.link = std::make_unique<WatchLink>(std::move(*link));
     };
     auto done = rt.start(task(*this));
@@ -66,9 +87,6 @@ struct LinkedWatch {
     return {writes.begin() + static_cast<std::ptrdiff_t>(handshake_writes), writes.end()};
   }
 
-  computers::testing::TestRuntime rt;
-  std::shared_ptr<sim::SimWorld> world = std::make_shared<sim::SimWorld>();
-  std::shared_ptr<sim::SimCentral> central = sim::SimCentral::make(world, rt.io.get_executor(), rt.clock);
   std::shared_ptr<sim::SimGarminWatch> watch;
   std::unique_ptr<WatchLink> link;
   std::size_t handshake_writes = 0;
