@@ -1,5 +1,7 @@
 // What the interface does when the session starts and ends. Each feature adds its own entry where
 // it is built (notification polling, chats, courses, the dive cache, invitations, plans).
+import { plannerDefaultsSessionEffect } from "../planner/inputs/planner-defaults-account";
+
 export interface SessionEffect {
   name: string;
   onSignedIn?: () => void;
@@ -7,7 +9,7 @@ export interface SessionEffect {
   onSignedOut?: () => void;
 }
 
-export const SESSION_EFFECTS: SessionEffect[] = [];
+export const SESSION_EFFECTS: SessionEffect[] = [plannerDefaultsSessionEffect()];
 
 /** Runs the effects of a status change; a failing effect does not stop the others. */
 export function runSessionEffects(signedIn: boolean, effects: readonly SessionEffect[] = SESSION_EFFECTS): void {
