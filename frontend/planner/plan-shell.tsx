@@ -1,16 +1,18 @@
 // What the app shell mounts of the planner: plan sync following the auth store from the first
 // sign-in, the plans route watcher, the "Plans" side panel, the planner route page, the status
 // strip's delete notice and the open plan's name for the title.
-import { useCallback } from "react";
+import { useCallback, useEffect } from "react";
 import { useLocation, useNavigate } from "react-router";
 import { useStore } from "zustand";
 
+import { PlanInputsProvider, PlanSections, planAccess, useReviewGating } from "./inputs";
 import { useNarrowScreen } from "./narrow-screen";
 import { PlannerScreen } from "./plan-creation";
 import { planDisplayName } from "./plan-model";
 import { usePlanRouteSync } from "./plan-route-sync";
 import { dismissPlanNotice, planSyncState, startPlanSync, type AuthSource, type PlanSyncHandle } from "./plan-session";
 import { usePlanStore } from "./plan-store";
+import { registerStepBody, setLiveBlockReason } from "./planner-slots";
 import { PlansSidePanel } from "./plans-panel";
 
 let started: PlanSyncHandle | null = null;
@@ -38,10 +40,39 @@ export function usePlansRouteWatcher(options: { sharedPlanShown?: boolean } = {}
   usePlanRouteSync({ path, navigate, isWide: !narrow, sharedPlanShown: options.sharedPlanShown ?? false });
 }
 
+/** The Plan step: the input sections, read-only for a plan someone else owns. */
+export function PlanStepBody() {
+  const record = usePlanStore((state) => state.plans.find((plan) => plan.id === state.activePlanId));
+  const maxDepth = record?.summary?.maxDepthM;
+  const access = planAccess(record);
+  return (
+    <PlanInputsProvider
+      value={{ ...access, computedMaxDepthM: typeof maxDepth === "number" && Number.isFinite(maxDepth) ? maxDepth : null, gfSolverOutput: null }}
+    >
+      <PlanSections />
+    </PlanInputsProvider>
+  );
+}
+
+registerStepBody("plan", PlanStepBody);
+
+/** Keeps the step control's reason in step with the gas-set gating of the open plan. */
+function ReviewGatingReason() {
+  const { reason } = useReviewGating();
+  useEffect(() => setLiveBlockReason(reason), [reason]);
+  useEffect(() => () => setLiveBlockReason(null), []);
+  return null;
+}
+
 /** The page of "/plans" and "/plans/{id}". */
 export function PlannerRoutePage() {
   const navigate = useRouterNavigate();
-  return <PlannerScreen navigate={navigate} />;
+  return (
+    <>
+      <ReviewGatingReason />
+      <PlannerScreen navigate={navigate} />
+    </>
+  );
 }
 
 /** The content of the "Plans" side panel (and the phone's plans page). */

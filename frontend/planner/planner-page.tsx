@@ -183,7 +183,9 @@ export function PlannerPage({ onNewPlan, onEditDetails }: PlannerPageProps) {
   const section = usePlanStore((state) => state.plannerActiveSection);
   const reasons = usePlannerSlots((slots) => slots.blockReasons);
   const bodies = usePlannerSlots((slots) => slots.stepBodies);
-  const blockReason = usePlanStore((state) => blockReasonOf(state, reasons));
+  const liveReason = usePlannerSlots((slots) => slots.liveBlockReason);
+  const providedReason = usePlanStore((state) => blockReasonOf(state, reasons));
+  const blockReason = liveReason ?? providedReason;
   const narrow = useNarrowScreen();
   const [chosen, setChosen] = useState<{ planId: string | null; step: PlannerStep } | null>(null);
   // Opening another plan (and coming back to one) chooses its step again.

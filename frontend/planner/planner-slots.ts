@@ -45,6 +45,8 @@ export interface PlannerSlots {
   headerActions: Partial<Record<HeaderActionId, HeaderAction>>;
   stepBodies: Partial<Record<PlannerStep, ComponentType>>;
   blockReasons: StepBlockReason[];
+  /** A reason a mounted component keeps up to date (the gas-set gating and its engine check). */
+  liveBlockReason: string | null;
   sharedPlans: SharedPlanView | null;
   /** Changes when the shown shared plan changes, so that the panel marks its row. */
   sharedShownId: string | null;
@@ -54,6 +56,7 @@ export const plannerSlots = createStore<PlannerSlots>(() => ({
   headerActions: {},
   stepBodies: {},
   blockReasons: [],
+  liveBlockReason: null,
   sharedPlans: null,
   sharedShownId: null,
 }));
@@ -88,6 +91,11 @@ export function registerStepBody(step: PlannerStep, body: ComponentType): () => 
 export function registerStepBlockReason(reason: StepBlockReason): () => void {
   plannerSlots.setState((slots) => ({ blockReasons: [...slots.blockReasons, reason] }));
   return () => plannerSlots.setState((slots) => ({ blockReasons: slots.blockReasons.filter((entry) => entry !== reason) }));
+}
+
+/** Sets the reason a mounted component keeps up to date; null when it has none. */
+export function setLiveBlockReason(reason: string | null): void {
+  if (plannerSlots.getState().liveBlockReason !== reason) plannerSlots.setState({ liveBlockReason: reason });
 }
 
 /** Makes the panel list the plans shared with the user, opened in `view`. */

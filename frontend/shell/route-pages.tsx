@@ -3,10 +3,13 @@
 import { useEffect, type ComponentType, type ReactNode } from "react";
 import { useNavigate } from "react-router";
 
+import { PlannerRoutePage } from "../planner/plan-shell";
 import { NotFoundPage } from "./not-found-page";
 import { matchRoute, redirectFor, type RouteName } from "./routes";
 
 export const ROUTE_PAGES: Partial<Record<RouteName, ComponentType>> = {
+  plans: PlannerRoutePage,
+  plan: PlannerRoutePage,
   notFound: NotFoundPage,
 };
 

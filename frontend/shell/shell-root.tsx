@@ -7,6 +7,7 @@ import { useLocation, useNavigate } from "react-router";
 import { useStore } from "zustand";
 
 import { useAuthStore } from "../account";
+import { PlansPanelContent, plansSessionEffect, useOpenPlanName, usePlanDeleteNotice, usePlansRouteWatcher } from "../planner/plan-shell";
 import { useFrameAccount } from "./account-avatar";
 import { AppFrame } from "./app-frame";
 import { BootVeil } from "./boot-veil";
@@ -16,13 +17,16 @@ import { useRevealTiming } from "./reveal-timing";
 import { renderRoute } from "./route-pages";
 import { documentTitle } from "./routes";
 import { currentScreenClass, useScreenClass } from "./screen-class";
-import { runSessionEffects } from "./session-effects";
+import { runSessionEffects, SESSION_EFFECTS } from "./session-effects";
 import { SignInGate } from "./sign-in-gate";
 import { splashDismissed } from "./splash";
 import { checkForUpdate } from "./update-store";
 import { UpdateScreen } from "./update-screen";
 
 const isPhoneNow = () => currentScreenClass() === "phone";
+
+SESSION_EFFECTS.push(plansSessionEffect(useAuthStore));
+const PANELS = { plans: { title: "Plans", content: <PlansPanelContent /> } };
 
 // The session is restored, and the update feed asked, once per page load, even when the root
 // mounts again.
@@ -88,6 +92,10 @@ export function ShellRoot() {
     document.title = documentTitle(path);
   }, [path]);
 
+  usePlansRouteWatcher();
+  const planStatus = usePlanDeleteNotice();
+  const planName = useOpenPlanName();
+
   useHelpContext(path);
   useStatusBar();
   useDeepLinks();
@@ -98,7 +106,7 @@ export function ShellRoot() {
 
   return (
     <>
-      {hydrated ? signedIn ? <AppFrame account={account} renderPath={renderRoute} /> : <SignInGate onSignedIn={moveOn} /> : null}
+      {hydrated ? signedIn ? <AppFrame account={account} renderPath={renderRoute} panels={PANELS} status={planStatus} titleNames={{ planName }} /> : <SignInGate onSignedIn={moveOn} /> : null}
       <UpdateScreen />
       {reveal.state === "done" ? null : <BootVeil exiting={reveal.state === "revealing"} onExited={reveal.veilExited} scene={isPhone} />}
     </>
