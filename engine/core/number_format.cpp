@@ -42,11 +42,19 @@ char* write_short_decimal(char* at, double magnitude) {
   } else {
     return nullptr;
   }
-  while (fraction_digits > 0 && digits % 10 == 0) {
-    digits /= 10;
-    --fraction_digits;
-  }
   if (fraction_digits == 0) return nullptr;  // a whole number: not this path's
+  // Fewer than 15 trailing zeros (the number is not whole): strip 8, 4, 2 and 1 of them at a time.
+  constexpr struct {
+    int count;
+    std::uint64_t power;
+  } kStrips[] = {{8, 100000000}, {4, 10000}, {2, 100}, {1, 10}};
+  for (const auto& strip : kStrips) {
+    if (digits % strip.power == 0) {
+      digits /= strip.power;
+      fraction_digits -= strip.count;
+    }
+  }
+  if (fraction_digits <= 0) return nullptr;
 
   char text[24];
   const int count = static_cast<int>(std::to_chars(text, text + sizeof text, digits).ptr - text);
