@@ -52,8 +52,10 @@ double apply_output_mark(double x) {
   const double c = std::bit_cast<double>(w | (h & kLow12));
 
   const double ax = std::fabs(x);
-  if (std::fabs(c - x) > std::ldexp(ax, -40)) return x;
-  const double u = std::fmax(4.0 * std::fabs(x - c), 16.0 * std::ldexp(ax, -52));
+  // Scaling by a power of two is exact here (|x| >= 0.001 keeps the products normal), so these
+  // are ldexp(ax, -40) and ldexp(ax, -52) without the library calls.
+  if (std::fabs(c - x) > ax * 0x1p-40) return x;
+  const double u = std::fmax(4.0 * std::fabs(x - c), 16.0 * (ax * 0x1p-52));
   const double lo = std::fmin(x, c) - u;
   const double hi = std::fmax(x, c) + u;
   if (std::floor(lo) != std::floor(hi)) return x;
