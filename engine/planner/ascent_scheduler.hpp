@@ -143,11 +143,16 @@ class AscentRun {
 
   double gf_at(double depth) const { return gradient_factor_at_depth(depth, first_stop_m_, s_.gf_low, s_.gf_high); }
 
-  // C(g): the ceiling depth at gradient factor g, metres below the plan's surface.
+  // C(g): the ceiling depth at gradient factor g, metres below the plan's surface. A pass asks
+  // again for the ceiling its last row recorded, on the same tissues and factor: the last answer
+  // is kept until the tissues change.
   double ceiling_m(double gf) const {
+    if (last_ceiling_.tissue_version == tissue_version_ && last_ceiling_.gf == gf) return last_ceiling_.depth_m;
     const double pressure = a_.model.ceiling_pressure(a_.tissues, gf, a_.surface_bar);
     const double depth = std::fmax((pressure - a_.surface_bar) / a_.bar_per_metre, 0.0);
-    return core::DepthMeters::invariant(depth, core::reason::kDepthKernel).value();
+    const double checked = core::DepthMeters::invariant(depth, core::reason::kDepthKernel).value();
+    last_ceiling_ = {tissue_version_, gf, checked};
+    return checked;
   }
 
   const gas::ResolvedGas* diluent() const { return diluent_; }
@@ -250,6 +255,7 @@ class AscentRun {
 
   void advance(double minutes, const Breath& breath, double depth) {
     a_.model.step(a_.tissues, minutes, breath.pp_n2, breath.pp_he, ambient(depth));
+    ++tissue_version_;
     core::accumulate_oxygen_load(a_.oxygen, breath.pp_o2, minutes);
     a_.runtime_min += minutes;
   }
@@ -441,6 +447,7 @@ class AscentRun {
       const Breath end = inspired(leg_gas, next, a_.runtime_min + leg_min, stop_made_);
       a_.model.integrate_segment(a_.tissues, leg_min, SegmentPressures{start.pp_n2, start.pp_he, ambient(depth)},
                                  SegmentPressures{end.pp_n2, end.pp_he, ambient(next)});
+      ++tissue_version_;
       const double mean_ppo2 = (start.pp_o2 + end.pp_o2) / 2.0;
       core::accumulate_oxygen_load(a_.oxygen, mean_ppo2, leg_min);
       a_.runtime_min += leg_min;
@@ -510,6 +517,14 @@ class AscentRun {
   const gas::ResolvedGas* diluent_ = nullptr;  // the diluent of the pass
   std::uint32_t passes_ = 0;
   double start_runtime_min_ = 0.0;
+  // Counts the changes this run makes to the tissues; the last ceiling answered and what it was for.
+  struct LastCeiling {
+    std::uint64_t tissue_version = ~std::uint64_t{0};
+    double gf = 0.0;
+    double depth_m = 0.0;
+  };
+  std::uint64_t tissue_version_ = 0;
+  mutable LastCeiling last_ceiling_{};
 };
 
 }  // namespace detail

@@ -107,8 +107,10 @@ double Zhl16c::ceiling_pressure(const BuhlmannTissues& tissues, double gf, doubl
     const double p_he = tissues.he_bar[i];
     const auto [a, b] = mixed_coefficients(i, p_n2, p_he);
     const double tolerated = (p_n2 + p_he - a * g) / (g / b + 1.0 - g);
-    // A NaN compartment counts as the floor; fmax keeps the running maximum.
-    if (tolerated == tolerated) ceiling = std::fmax(ceiling, tolerated);
+    // A NaN compartment counts as the floor (the comparison is false). The running maximum starts
+    // at the positive floor, so no signed zero can tie, and a comparison gives what fmax gives
+    // without its library call.
+    if (tolerated > ceiling) ceiling = tolerated;
   }
   return ceiling;
 }
