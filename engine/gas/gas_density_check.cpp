@@ -47,13 +47,18 @@ double mix_density(double fo2, double fhe, double ambient_bar, std::optional<dou
 
 std::vector<plan::PlanWarning> check_gas_density(const input::PlanInput& plan, std::span<const core::RuntimeRow> rows,
                                                  bool is_loop_failure, double failure_time_min) {
+  return check_gas_density(plan, segment_spans(rows), is_loop_failure, failure_time_min);
+}
+
+std::vector<plan::PlanWarning> check_gas_density(const input::PlanInput& plan, std::span<const SegmentSpan> spans,
+                                                 bool is_loop_failure, double failure_time_min) {
   const double surface_bar = core::surface_pressure_at_altitude(plan.config.altitude_m);
   const double bar_per_metre = core::bar_per_metre(plan.config.water_type);
   const std::optional<double> temperature_c = plan.config.water_temperature_c;
   const std::vector<LabelledGas> gases = label_plan_gases(plan.gases);
 
   std::vector<DensityFinding> findings;
-  for (const SegmentSpan& span : segment_spans(rows)) {
+  for (const SegmentSpan& span : spans) {
     if (is_skipped_after_loop_failure(span, is_loop_failure, failure_time_min)) continue;
     const ResolvedGas* gas = first_gas_with_label(gases, span.label);
     if (gas == nullptr) continue;

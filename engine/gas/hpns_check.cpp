@@ -21,10 +21,16 @@ constexpr double kPassedDepthM = 150.000001;
 std::vector<plan::PlanWarning> check_hpns(std::span<const input::PlannedGas> planned,
                                           std::span<const core::RuntimeRow> rows, bool is_loop_failure,
                                           double failure_time_min) {
+  return check_hpns(planned, segment_spans(rows), is_loop_failure, failure_time_min);
+}
+
+std::vector<plan::PlanWarning> check_hpns(std::span<const input::PlannedGas> planned,
+                                          std::span<const SegmentSpan> spans, bool is_loop_failure,
+                                          double failure_time_min) {
   const std::vector<LabelledGas> gases = label_plan_gases(planned);
   std::vector<std::pair<std::string, bool>> reported;  // label, circuit
   std::vector<plan::PlanIssue> issues;
-  for (const SegmentSpan& span : segment_spans(rows)) {
+  for (const SegmentSpan& span : spans) {
     if (is_skipped_after_loop_failure(span, is_loop_failure, failure_time_min)) continue;
     const std::pair<std::string, bool> key{span.label, span.is_closed_circuit};
     if (std::ranges::find(reported, key) != reported.end()) continue;

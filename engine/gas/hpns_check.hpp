@@ -5,6 +5,7 @@
 
 #include "engine/core/runtime_row.hpp"
 #include "engine/input/planned_gas.hpp"
+#include "engine/gas/segment_span.hpp"
 #include "engine/plan/plan_warning.hpp"
 
 namespace benthorix::engine::gas {
@@ -13,6 +14,10 @@ namespace benthorix::engine::gas {
 // it first passes 150.000001 m; the loop-failure rule of the other depth checks applies. Never fails.
 std::vector<plan::PlanWarning> check_hpns(std::span<const input::PlannedGas> planned,
                                           std::span<const core::RuntimeRow> rows, bool is_loop_failure,
+                                          double failure_time_min);
+// The same from the rows' segment_spans, computed once by a caller that runs several checks.
+std::vector<plan::PlanWarning> check_hpns(std::span<const input::PlannedGas> planned,
+                                          std::span<const SegmentSpan> spans, bool is_loop_failure,
                                           double failure_time_min);
 
 }  // namespace benthorix::engine::gas

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/core/invariant.hpp"
 #include "engine/core/water.hpp"
 #include "engine/gas/issue_warnings.hpp"
 #include "engine/gas/plan_gas_match.hpp"
@@ -25,6 +26,12 @@ bool is_below(double value, double threshold) { return std::isfinite(value) && v
 
 std::vector<plan::PlanWarning> check_hypoxic_gases(const input::PlanInput& plan,
                                                    std::span<const core::RuntimeRow> rows) {
+  return check_hypoxic_gases(plan, rows, segment_spans(rows));
+}
+
+std::vector<plan::PlanWarning> check_hypoxic_gases(const input::PlanInput& plan, std::span<const core::RuntimeRow> rows,
+                                                   std::span<const SegmentSpan> spans) {
+  BENTHORIX_INVARIANT(spans.size() == rows.size(), "the hypoxic check gets one segment span per runtime row");
   const double surface_bar = core::surface_pressure_at_altitude(plan.config.altitude_m);
   const double bar_per_metre = core::bar_per_metre(plan.config.water_type);
   const double threshold = std::fmin(0.2095 * surface_bar, 0.16) - 1e-9;
@@ -38,7 +45,7 @@ std::vector<plan::PlanWarning> check_hypoxic_gases(const input::PlanInput& plan,
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const core::RuntimeRow& row = rows[i];
     if (std::ranges::find(reported, row.gas) != reported.end()) continue;
-    const SegmentSpan span = segment_span(rows, i);
+    const SegmentSpan& span = spans[i];
     Finding finding{.time_min = row.time_min};
     if (row.mode == core::CircuitMode::CC) {
       if (!row.ppo2) continue;

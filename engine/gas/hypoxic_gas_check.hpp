@@ -5,6 +5,7 @@
 
 #include "engine/core/runtime_row.hpp"
 #include "engine/input/plan_input.hpp"
+#include "engine/gas/segment_span.hpp"
 #include "engine/plan/plan_warning.hpp"
 
 namespace benthorix::engine::gas {
@@ -14,5 +15,9 @@ namespace benthorix::engine::gas {
 // its shallow end. Never fails.
 std::vector<plan::PlanWarning> check_hypoxic_gases(const input::PlanInput& plan,
                                                    std::span<const core::RuntimeRow> rows);
+// The same with the rows' segment_spans (one per row), computed once by a caller that runs several
+// checks.
+std::vector<plan::PlanWarning> check_hypoxic_gases(const input::PlanInput& plan, std::span<const core::RuntimeRow> rows,
+                                                   std::span<const SegmentSpan> spans);
 
 }  // namespace benthorix::engine::gas

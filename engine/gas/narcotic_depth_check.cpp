@@ -21,9 +21,15 @@ constexpr double kToleranceM = 1e-6;
 std::vector<plan::PlanWarning> check_narcotic_depth(std::span<const input::PlannedGas> planned,
                                                     std::span<const core::RuntimeRow> rows, bool is_loop_failure,
                                                     double failure_time_min) {
+  return check_narcotic_depth(planned, segment_spans(rows), is_loop_failure, failure_time_min);
+}
+
+std::vector<plan::PlanWarning> check_narcotic_depth(std::span<const input::PlannedGas> planned,
+                                                    std::span<const SegmentSpan> spans, bool is_loop_failure,
+                                                    double failure_time_min) {
   const std::vector<LabelledGas> gases = label_plan_gases(planned);
   std::vector<plan::issue::HeliumFreeGasTooDeep> found;
-  for (const SegmentSpan& span : segment_spans(rows)) {
+  for (const SegmentSpan& span : spans) {
     if (is_skipped_after_loop_failure(span, is_loop_failure, failure_time_min)) continue;
     const double limit_m = span.is_closed_circuit ? kLoopLimitM : kOpenCircuitLimitM;
     const double passed_m = limit_m + kToleranceM;

@@ -5,6 +5,7 @@
 
 #include "engine/core/runtime_row.hpp"
 #include "engine/input/planned_gas.hpp"
+#include "engine/gas/segment_span.hpp"
 #include "engine/plan/plan_warning.hpp"
 
 namespace benthorix::engine::gas {
@@ -14,6 +15,10 @@ namespace benthorix::engine::gas {
 // loop segments after the failure time are not judged. Never fails.
 std::vector<plan::PlanWarning> check_narcotic_depth(std::span<const input::PlannedGas> planned,
                                                     std::span<const core::RuntimeRow> rows, bool is_loop_failure,
+                                                    double failure_time_min);
+// The same from the rows' segment_spans, computed once by a caller that runs several checks.
+std::vector<plan::PlanWarning> check_narcotic_depth(std::span<const input::PlannedGas> planned,
+                                                    std::span<const SegmentSpan> spans, bool is_loop_failure,
                                                     double failure_time_min);
 
 }  // namespace benthorix::engine::gas

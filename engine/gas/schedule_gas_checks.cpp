@@ -10,11 +10,13 @@ namespace benthorix::engine::gas {
 
 void check_schedule_gases(const input::PlanInput& plan, std::span<const core::RuntimeRow> rows, bool is_loop_failure,
                           double failure_time_min, std::vector<plan::PlanWarning>& warnings) {
-  plan::append_plan_warnings(warnings, check_hypoxic_gases(plan, rows));
-  plan::append_plan_warnings(warnings, check_narcotic_depth(plan.gases, rows, is_loop_failure, failure_time_min));
-  plan::append_plan_warnings(warnings, check_gas_density(plan, rows, is_loop_failure, failure_time_min));
-  plan::append_plan_warnings(warnings, check_hpns(plan.gases, rows, is_loop_failure, failure_time_min));
-  place_ppo2_warnings(plan, rows, warnings);
+  // Every check walks the same segments: they are built once.
+  const std::vector<SegmentSpan> spans = segment_spans(rows);
+  plan::append_plan_warnings(warnings, check_hypoxic_gases(plan, rows, spans));
+  plan::append_plan_warnings(warnings, check_narcotic_depth(plan.gases, spans, is_loop_failure, failure_time_min));
+  plan::append_plan_warnings(warnings, check_gas_density(plan, spans, is_loop_failure, failure_time_min));
+  plan::append_plan_warnings(warnings, check_hpns(plan.gases, spans, is_loop_failure, failure_time_min));
+  place_ppo2_warnings(plan, spans, warnings);
 }
 
 }  // namespace benthorix::engine::gas
