@@ -26,5 +26,10 @@ export const CAPTURED = [
   { name: "check_gas_set.no_breathable", command: "check_gas_set", argsFile: "frontend/planner/testdata/check-gas-set.no-breathable.json" },
   // The planner input sections' plans (planner/inputs/plan-sections.test.tsx writes them).
   { name: "plan_dive.gf_calibration", command: "plan_dive", argsFile: "frontend/planner/inputs/testdata/plan-input.gf-calibration.json" },
+  // The PDF report's rebreather plans: no gas breathable at the bail depth, and three bailout gases.
+  { name: "plan_dive.pdf_ccr_unbreathable", command: "plan_dive", argsFile: "frontend/report/testdata/pdf-ccr-unbreathable.json" },
+  { name: "plan_ccr_bailout.pdf_ccr_unbreathable", command: "plan_ccr_bailout", argsFile: "frontend/report/testdata/pdf-ccr-unbreathable.json" },
+  { name: "plan_dive.pdf_ccr_three_bailouts", command: "plan_dive", argsFile: "frontend/report/testdata/pdf-ccr-three-bailouts.json" },
+  { name: "plan_ccr_bailout.pdf_ccr_three_bailouts", command: "plan_ccr_bailout", argsFile: "frontend/report/testdata/pdf-ccr-three-bailouts.json" },
   ...recorded,
 ];
