@@ -106,7 +106,7 @@ const waypoint = object<GasWaypointRow>({
   gasName: nullable(str),
   waypointRemainingBar: nullable(num),
   minimumGasBar: nullable(num),
-  belowTurnPressure: bool,
+  belowTurnPressure: nullable(bool),
 });
 
 const phase = object<GasLedgerPhase>({

@@ -279,7 +279,8 @@ export interface GasWaypointRow {
   gasName: string | null;
   waypointRemainingBar: number | null;
   minimumGasBar: number | null;
-  belowTurnPressure: boolean;
+  /** Null on a level breathed on the loop. */
+  belowTurnPressure: boolean | null;
 }
 
 export interface GasLedgerPhase {
