@@ -1042,7 +1042,7 @@ function ledgerTable(entry: GasLedgerEntry): { title: string; table: ReportTable
         cell(minus(phase.usedBar, wholeUp)),
         cell(wholeDown(phase.balanceL), empty ? "danger" : undefined),
         cell(wholeDown(phase.balanceBar), empty ? "danger" : undefined),
-        cell(whole(phase.minimumGasBar), phase.belowTurnPressure === true ? "danger" : undefined),
+        cell(whole(phase.minimumGasBar), phase.belowTurnPressure === true && isNum(phase.minimumGasBar) ? "danger" : undefined),
       ],
     });
   }
