@@ -13,6 +13,8 @@ export default defineConfig({
   plugins: [react(), entryPagePlugin(process.env.BENTHORIX_WEB_APP_HOST ?? "")],
   define: buildSettings(),
   server: { port: 1420, strictPort: true },
+  // The PDF worker loads the renderer's own chunks, which only module workers can split.
+  worker: { format: "es" },
   build: {
     outDir,
     emptyOutDir: true,

@@ -16,6 +16,8 @@ export default defineConfig({
   base: "/__test/",
   plugins: [react()],
   define: buildSettings(),
+  // The PDF worker loads the renderer's own chunks, which only module workers can split.
+  worker: { format: "es" },
   build: {
     outDir,
     emptyOutDir: true,

@@ -382,7 +382,7 @@ export class PlanPdfWriter {
   }
 
   private wrapParts(text: string, room: number, strong: boolean): string[] {
-    const parts = sanitizePdfText(text).split(/\s{2}·\s{2}|\s+·\s+/);
+    const parts = sanitizePdfText(text).split("  ·  ");
     const lines: string[] = [];
     let current = "";
     for (const part of parts) {
