@@ -2,8 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-
-#include <fmt/format.h>
+#include <string>
 
 #include "engine/plan/caption_number.hpp"
 #include "engine/plan/gas_reserve_rule.hpp"
@@ -28,25 +27,26 @@ std::optional<std::size_t> level_of(std::span<const std::optional<RowRange>> ran
   return std::nullopt;
 }
 
+// Laid out by hand: every phase of every cylinder gets one, and a format call costs more.
 std::string phase_label(StepType kind, std::optional<std::size_t> level, const std::string& gas, double depth_m) {
   const std::string d = caption_number(depth_m);
   switch (kind) {
     case StepType::Descent:
-      return fmt::format("Descend to {} m", d);
+      return "Descend to " + d + " m";
     case StepType::Level:
-      return level ? fmt::format("Level {} at {} m", *level + 1, d) : fmt::format("Level at {} m", d);
+      return level ? "Level " + std::to_string(*level + 1) + " at " + d + " m" : "Level at " + d + " m";
     case StepType::Stop:
-      return fmt::format("Stop at {} m", d);
+      return "Stop at " + d + " m";
     case StepType::Ascent:
-      return fmt::format("Ascend to {} m", d);
+      return "Ascend to " + d + " m";
     case StepType::GasSwitch:
-      return fmt::format("Switch to {} at {} m", gas, d);
+      return "Switch to " + gas + " at " + d + " m";
     case StepType::SetpointSwitch:
-      return fmt::format("Setpoint change at {} m", d);
+      return "Setpoint change at " + d + " m";
     case StepType::SafetyStop:
-      return fmt::format("Safety stop at {} m", d);
+      return "Safety stop at " + d + " m";
   }
-  return fmt::format("Level at {} m", d);
+  return "Level at " + d + " m";
 }
 
 }  // namespace
