@@ -17,6 +17,7 @@ const recorded = readdirSync(argsDir)
 export const CAPTURED = [
   { name: "plan_dive.trimix_60m_20min", command: "plan_dive", argsFile: "bench/plans/trimix_60m_20min.json" },
   { name: "plan_dive.ccr_80m_25min", command: "plan_dive", argsFile: "bench/plans/ccr_80m_25min.json" },
+  { name: "plan_ccr_bailout.ccr_80m_25min", command: "plan_ccr_bailout", argsFile: "bench/plans/ccr_80m_25min.json" },
   { name: "plan_dive.thalmann_series_3_dives", command: "plan_dive", argsFile: "bench/plans/thalmann_series_3_dives.json" },
   { name: "plan_dive.gf_solver_trimix_60m_20min", command: "plan_dive", argsFile: "bench/plans/gf_solver_trimix_60m_20min.json" },
   // The planner's golden engine inputs (planner/plan-input.test.ts writes them).
