@@ -473,7 +473,7 @@ function GasConsumption({ summary, mixes, rebreather, colours }: { summary: Plan
       {ledger.map((entry, index) => (
         <div key={`${entry.gasName}-${index}`} className="report-ledger-card">
           <h4 className="report-ledger-card__title">
-            {swatch(colours[`${Math.round(entry.o2Percent)}/${Math.round(entry.hePercent)}`])}
+            {swatch(colours[gasMixLabel({ o2: entry.o2Percent, he: entry.hePercent })])}
             {entry.gasName}
             {entry.cylinderLabel ? ` · ${entry.cylinderLabel}` : ""}
           </h4>
