@@ -11,7 +11,8 @@ export interface GoldenPlan {
   config: PlannerConfig;
 }
 
-const trimix: PlanGasMix = {
+/** The reference dive's gases: 18/45 back gas, EAN50 from 21 m and oxygen from 6 m. */
+export const trimix: PlanGasMix = {
   id: 1,
   name: "Trimix 18/45",
   o2: 18,
@@ -22,7 +23,7 @@ const trimix: PlanGasMix = {
   limitsOc: { maxPpO2Bar: 1.4 },
 };
 
-const nitrox50: PlanGasMix = {
+export const nitrox50: PlanGasMix = {
   id: 2,
   name: "Nitrox 50",
   o2: 50,
@@ -34,7 +35,7 @@ const nitrox50: PlanGasMix = {
   switchDepth: 21,
 };
 
-const oxygenDeco: PlanGasMix = {
+export const oxygenDeco: PlanGasMix = {
   id: 3,
   name: "Oxygen",
   o2: 100,

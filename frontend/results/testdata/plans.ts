@@ -1,41 +1,7 @@
 // The reference plans of the result tests, as the planner holds them: the trimix dive of
 // bench/plans/trimix_60m_20min.json and the rebreather dive of bench/plans/ccr_80m_25min.json.
-import { defaultPlannerConfig, type PlanGasMix, type PlanRecord } from "../../planner/plan-model";
-
-const trimix: PlanGasMix = {
-  id: 1,
-  name: "Trimix 18/45",
-  o2: 18,
-  he: 45,
-  color: "#4a9eca",
-  useType: "Bottom Gas",
-  cylinders: { sizeL: 12, count: 2, workingPressureBar: 232, mount: "back" },
-  limitsOc: { maxPpO2Bar: 1.4 },
-};
-
-const ean50: PlanGasMix = {
-  id: 2,
-  name: "Nitrox 50",
-  o2: 50,
-  he: 0,
-  color: "#64c88c",
-  useType: "Deco Gas",
-  cylinders: { sizeL: 7, count: 1, workingPressureBar: 200, mount: "sling" },
-  limitsOc: { maxPpO2Bar: 1.6, switchDepthM: 21 },
-  switchDepth: 21,
-};
-
-const oxygen: PlanGasMix = {
-  id: 3,
-  name: "Oxygen",
-  o2: 100,
-  he: 0,
-  color: "#d4b832",
-  useType: "Deco Gas",
-  cylinders: { sizeL: 7, count: 1, workingPressureBar: 200, mount: "sling" },
-  limitsOc: { maxPpO2Bar: 1.6, switchDepthM: 6 },
-  switchDepth: 6,
-};
+import { defaultPlannerConfig, type PlanRecord } from "../../planner/plan-model";
+import { nitrox50 as ean50, oxygenDeco as oxygen, trimix } from "../../planner/testdata/plans";
 
 const meta = (name: string) => ({ name, date: "", time: "", location: "", invitees: [] });
 
