@@ -6,6 +6,7 @@ import { useLocation, useNavigate } from "react-router";
 import { useStore } from "zustand";
 
 import { PlanInputsProvider, PlanSections, planAccess, useReviewGating } from "./inputs";
+import { ReviewBody } from "../results/review";
 import { useNarrowScreen } from "./narrow-screen";
 import { PlannerScreen } from "./plan-creation";
 import { planDisplayName } from "./plan-model";
@@ -55,6 +56,7 @@ export function PlanStepBody() {
 }
 
 registerStepBody("plan", PlanStepBody);
+registerStepBody("review", () => <ReviewBody />);
 
 /** Keeps the step control's reason in step with the gas-set gating of the open plan. */
 function ReviewGatingReason() {

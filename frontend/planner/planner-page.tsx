@@ -6,6 +6,7 @@ import "./planner.css";
 import { useState, type ComponentType } from "react";
 
 import { Button, EmptyState, HeaderActionButton, PageHeader, type IconName } from "../common-ui";
+import { useReplanTrigger } from "../results/plan-triggers";
 import { useOnline } from "../shell/connectivity";
 import { useNarrowScreen } from "./narrow-screen";
 import { planHeaderMeta } from "./plan-format";
@@ -78,6 +79,12 @@ export function compactHeaderVitals(summary: PlanRecord["summary"] | null, level
 function heldSummary(state: PlanStore): PlanRecord["summary"] | null {
   const held = state as unknown as { planSummary?: PlanRecord["summary"] | null; summary?: PlanRecord["summary"] | null };
   return held.planSummary ?? held.summary ?? null;
+}
+
+/** The results' re-plan after a quiet time, while a plan is open. */
+function ReplanTrigger() {
+  useReplanTrigger();
+  return null;
 }
 
 function HeaderActions({ plan }: { plan: PlanRecord }) {
@@ -220,6 +227,7 @@ export function PlannerPage({ onNewPlan, onEditDetails }: PlannerPageProps) {
   if (planFromAI) {
     return (
       <div className="planner-page">
+        <ReplanTrigger />
         <AssistantDraft
           onReview={() => {
             usePlanStore.getState().clearAIFlag();
@@ -238,6 +246,7 @@ export function PlannerPage({ onNewPlan, onEditDetails }: PlannerPageProps) {
 
   return (
     <div className="planner-page">
+      <ReplanTrigger />
       <PageHeader
         title={
           <>
