@@ -2,36 +2,20 @@
 // (benthorix-cli serve behind the fake service), at phone and desktop widths. BENTHORIX_CLI_BIN,
 // BENTHORIX_TEST_PAGES and BENTHORIX_CHROMIUM name the parts; screenshots go to BENTHORIX_E2E_OUT.
 import assert from "node:assert/strict";
-import { after, before, describe, it } from "node:test";
+import { describe, it } from "node:test";
 
-import { launchChromium } from "../test/browser.mjs";
-import { startEngineServer } from "../test/engine-server.mjs";
-import { startFakeService } from "../test/fake-service/server.mjs";
+import { engineSuite } from "../test/engine-suite.mjs";
 import { writeScreenshot } from "../test/screenshots.mjs";
 
 describe("gas cards in Chromium", { timeout: 300000 }, () => {
-  let engine;
-  let service;
-  let browser;
-
-  before(async () => {
-    engine = await startEngineServer();
-    service = await startFakeService({ testPagesDir: process.env.BENTHORIX_TEST_PAGES, engineUrl: engine.url });
-    browser = await launchChromium();
-  });
-
-  after(async () => {
-    await browser?.close();
-    await service?.close();
-    await engine?.stop();
-  });
+  const suite = engineSuite();
 
   async function open(query, width) {
-    const context = await browser.newContext({ viewport: { width, height: 900 } });
+    const context = await suite.browser.newContext({ viewport: { width, height: 900 } });
     const page = await context.newPage();
     const errors = [];
     page.on("pageerror", (error) => errors.push(error.message));
-    await page.goto(`${service.origin}/__test/gases.html${query}`);
+    await page.goto(`${suite.service.origin}/__test/gases.html${query}`);
     await page.waitForFunction(() => document.documentElement.dataset.ready === "true");
     return { page, context, errors };
   }

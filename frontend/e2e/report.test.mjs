@@ -6,12 +6,10 @@ import { execFile } from "node:child_process";
 import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { after, before, describe, it } from "node:test";
+import { describe, it } from "node:test";
 import { promisify } from "node:util";
 
-import { launchChromium } from "../test/browser.mjs";
-import { startEngineServer } from "../test/engine-server.mjs";
-import { startFakeService } from "../test/fake-service/server.mjs";
+import { engineSuite } from "../test/engine-suite.mjs";
 import { screenshotDir, writeScreenshot } from "../test/screenshots.mjs";
 
 const run = promisify(execFile);
@@ -49,28 +47,14 @@ function cornerGrey(bytes) {
 }
 
 describe("plan report in Chromium", { timeout: 300000 }, () => {
-  let engine;
-  let service;
-  let browser;
-
-  before(async () => {
-    engine = await startEngineServer();
-    service = await startFakeService({ testPagesDir: process.env.BENTHORIX_TEST_PAGES, engineUrl: engine.url });
-    browser = await launchChromium();
-  });
-
-  after(async () => {
-    await browser?.close();
-    await service?.close();
-    await engine?.stop();
-  });
+  const suite = engineSuite();
 
   async function openReport(width) {
-    const context = await browser.newContext({ viewport: { width, height: width < 768 ? 812 : 900 } });
+    const context = await suite.browser.newContext({ viewport: { width, height: width < 768 ? 812 : 900 } });
     const page = await context.newPage();
     const errors = [];
     page.on("pageerror", (error) => errors.push(error.message));
-    await page.goto(`${service.origin}/__test/report.html`);
+    await page.goto(`${suite.service.origin}/__test/report.html`);
     await page.waitForFunction(() => document.documentElement.dataset.ready === "true");
     await page.evaluate(() => window.benthorixReport.open("ccr"));
     await page.waitForFunction(() => window.benthorixReport.state().steps > 0 && !window.benthorixReport.state().planLoading, undefined, { timeout: 60000 });
@@ -80,7 +64,7 @@ describe("plan report in Chromium", { timeout: 300000 }, () => {
     return { page, context, errors };
   }
 
-  const engineAnswer = (path) => service.requestsTo(path, "POST").at(-1);
+  const engineAnswer = (path) => suite.service.requestsTo(path, "POST").at(-1);
 
   it("shows the cover with the engine's figures and the sections at both widths", async () => {
     for (const width of [375, 1400]) {

@@ -6,12 +6,10 @@ import { execFile } from "node:child_process";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { after, before, describe, it } from "node:test";
+import { describe, it } from "node:test";
 import { promisify } from "node:util";
 
-import { launchChromium } from "../test/browser.mjs";
-import { startEngineServer } from "../test/engine-server.mjs";
-import { startFakeService } from "../test/fake-service/server.mjs";
+import { engineSuite } from "../test/engine-suite.mjs";
 import { writeScreenshot } from "../test/screenshots.mjs";
 
 const WIDTHS = [375, 1400];
@@ -51,29 +49,15 @@ function engineStopRows(steps) {
 }
 
 describe("Review step in Chromium", { timeout: 300000 }, () => {
-  let engine;
-  let service;
-  let browser;
-
-  before(async () => {
-    engine = await startEngineServer();
-    service = await startFakeService({ testPagesDir: process.env.BENTHORIX_TEST_PAGES, engineUrl: engine.url });
-    browser = await launchChromium();
-  });
-
-  after(async () => {
-    await browser?.close();
-    await service?.close();
-    await engine?.stop();
-  });
+  const suite = engineSuite();
 
   async function openReview(width, { preset, plan = "trimix", wait = true } = {}) {
-    const context = await browser.newContext({ viewport: { width, height: width < 768 ? 812 : 900 } });
+    const context = await suite.browser.newContext({ viewport: { width, height: width < 768 ? 812 : 900 } });
     if (preset) await context.addInitScript((value) => localStorage.setItem("benthorix.scheduleView", value), preset);
     const page = await context.newPage();
     const errors = [];
     page.on("pageerror", (error) => errors.push(error.message));
-    await page.goto(`${service.origin}/__test/review.html`);
+    await page.goto(`${suite.service.origin}/__test/review.html`);
     await page.waitForFunction(() => document.documentElement.dataset.ready === "true");
     await page.evaluate((name) => window.benthorixReview.open(name), plan);
     if (wait) await settled(page);
@@ -98,7 +82,7 @@ describe("Review step in Chromium", { timeout: 300000 }, () => {
   it("shows the engine's stop rows for the reference dive in Advanced, and every preset", async () => {
     for (const width of WIDTHS) {
       const { page, context, errors } = await openReview(width, { preset: "advanced" });
-      const forwarded = service.requestsTo("/api/engine/plan_dive", "POST").at(-1).body;
+      const forwarded = suite.service.requestsTo("/api/engine/plan_dive", "POST").at(-1).body;
       const printed = await cliPlanDive(forwarded);
       const stops = (await tableRows(page)).filter((cells) => cells[1] === "Stop").map((cells) => [cells[0], cells[2], cells[3], cells[4]]);
       assert.deepEqual(stops, engineStopRows(printed.steps));
@@ -136,7 +120,7 @@ describe("Review step in Chromium", { timeout: 300000 }, () => {
 
   it("shows the progress while the engine call is held", async () => {
     for (const width of WIDTHS) {
-      const hold = service.hold({ method: "POST", path: "/api/engine/plan_dive" });
+      const hold = suite.service.hold({ method: "POST", path: "/api/engine/plan_dive" });
       const { page, context } = await openReview(width, { wait: false });
       await page.getByText("Computing dive plan…").waitFor();
       writeScreenshot(`review computing ${width}`, await page.screenshot());
@@ -152,7 +136,7 @@ describe("Review step in Chromium", { timeout: 300000 }, () => {
       const { page, context } = await openReview(width, { preset: "basic" });
       await page.evaluate(() => window.benthorixReview.updateLevel(1, { depth: 400 }));
       await page.waitForFunction(() => window.benthorixReview.state().unresolvable, undefined, { timeout: 60000 });
-      const printed = await cliPlanDive(service.requestsTo("/api/engine/plan_dive", "POST").at(-1).body);
+      const printed = await cliPlanDive(suite.service.requestsTo("/api/engine/plan_dive", "POST").at(-1).body);
       const detail = printed.summary.unresolvable.detail;
       await page.getByText("No schedule").waitFor();
       assert.equal(await page.getByText(detail, { exact: true }).count(), 1);
@@ -165,7 +149,7 @@ describe("Review step in Chromium", { timeout: 300000 }, () => {
   it("shows the planner's failure with Retry when the engine is gone", async () => {
     const pages = [];
     for (const width of WIDTHS) pages.push(await openReview(width));
-    await engine.stop();
+    await suite.engine.stop();
     for (const [index, { page }] of pages.entries()) {
       await page.evaluate(() => window.benthorixReview.updateLevel(1, { bottomTime: 21 }));
       await page.waitForFunction(() => window.benthorixReview.state().planError !== null, undefined, { timeout: 30000 });
@@ -181,26 +165,12 @@ describe("Review step in Chromium", { timeout: 300000 }, () => {
 });
 
 describe("Dive profile in Chromium", { timeout: 300000 }, () => {
-  let engine;
-  let service;
-  let browser;
-
-  before(async () => {
-    engine = await startEngineServer();
-    service = await startFakeService({ testPagesDir: process.env.BENTHORIX_TEST_PAGES, engineUrl: engine.url });
-    browser = await launchChromium();
-  });
-
-  after(async () => {
-    await browser?.close();
-    await service?.close();
-    await engine?.stop();
-  });
+  const suite = engineSuite();
 
   async function openOverview(width, plan = "trimix") {
-    const context = await browser.newContext({ viewport: { width, height: 900 } });
+    const context = await suite.browser.newContext({ viewport: { width, height: 900 } });
     const page = await context.newPage();
-    await page.goto(`${service.origin}/__test/review.html`);
+    await page.goto(`${suite.service.origin}/__test/review.html`);
     await page.waitForFunction(() => document.documentElement.dataset.ready === "true");
     if (plan) {
       await page.evaluate((name) => window.benthorixReview.open(name), plan);
@@ -213,7 +183,7 @@ describe("Dive profile in Chromium", { timeout: 300000 }, () => {
 
   it("reads the reference dive with the keys, at 20:00 the engine's depth", async () => {
     const { page, context } = await openOverview(1400);
-    const forwarded = service.requestsTo("/api/engine/plan_dive", "POST").at(-1).body;
+    const forwarded = suite.service.requestsTo("/api/engine/plan_dive", "POST").at(-1).body;
     const printed = await cliPlanDive(forwarded);
     const atTwenty = printed.steps.find((row) => row.timeMin === 20);
     // The reveal takes the dive's minutes × 0.1 s.
@@ -282,28 +252,14 @@ describe("Dive profile in Chromium", { timeout: 300000 }, () => {
 });
 
 describe("Tissue saturation in Chromium", { timeout: 300000 }, () => {
-  let engine;
-  let service;
-  let browser;
-
-  before(async () => {
-    engine = await startEngineServer();
-    service = await startFakeService({ testPagesDir: process.env.BENTHORIX_TEST_PAGES, engineUrl: engine.url });
-    browser = await launchChromium();
-  });
-
-  after(async () => {
-    await browser?.close();
-    await service?.close();
-    await engine?.stop();
-  });
+  const suite = engineSuite();
 
   async function openTissues(plan) {
-    const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
+    const context = await suite.browser.newContext({ viewport: { width: 1400, height: 900 } });
     const page = await context.newPage();
     const errors = [];
     page.on("pageerror", (error) => errors.push(error.message));
-    await page.goto(`${service.origin}/__test/review.html`);
+    await page.goto(`${suite.service.origin}/__test/review.html`);
     await page.waitForFunction(() => document.documentElement.dataset.ready === "true");
     await page.evaluate((name) => window.benthorixReview.open(name), plan);
     await page.waitForFunction(() => window.benthorixReview.state().steps > 0, undefined, { timeout: 60000 });
@@ -340,28 +296,14 @@ describe("Tissue saturation in Chromium", { timeout: 300000 }, () => {
 });
 
 describe("Model analysis in Chromium", { timeout: 300000 }, () => {
-  let engine;
-  let service;
-  let browser;
-
-  before(async () => {
-    engine = await startEngineServer();
-    service = await startFakeService({ testPagesDir: process.env.BENTHORIX_TEST_PAGES, engineUrl: engine.url });
-    browser = await launchChromium();
-  });
-
-  after(async () => {
-    await browser?.close();
-    await service?.close();
-    await engine?.stop();
-  });
+  const suite = engineSuite();
 
   async function openAnalysis(plan, tab) {
-    const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
+    const context = await suite.browser.newContext({ viewport: { width: 1400, height: 900 } });
     const page = await context.newPage();
     const errors = [];
     page.on("pageerror", (error) => errors.push(error.message));
-    await page.goto(`${service.origin}/__test/review.html`);
+    await page.goto(`${suite.service.origin}/__test/review.html`);
     await page.waitForFunction(() => document.documentElement.dataset.ready === "true");
     await page.evaluate((name) => window.benthorixReview.open(name), plan);
     await page.waitForFunction(() => window.benthorixReview.state().steps > 0, undefined, { timeout: 60000 });
@@ -386,10 +328,10 @@ describe("Model analysis in Chromium", { timeout: 300000 }, () => {
     await low.fill("35");
     await low.press("Enter");
     await page.getByText("Thalmann GF Calibration · Manual GF vs Thalmann").waitFor();
-    const before = service.requestsTo("/api/engine/plan_dive", "POST").length;
+    const before = suite.service.requestsTo("/api/engine/plan_dive", "POST").length;
     await page.waitForFunction((count) => window.benthorixReview.state().planLoading === false, before, { timeout: 60000 });
     await page.waitForTimeout(800);
-    const sent = service.requestsTo("/api/engine/plan_dive", "POST").at(-1).body.input.config;
+    const sent = suite.service.requestsTo("/api/engine/plan_dive", "POST").at(-1).body.input.config;
     assert.equal(sent.gfSolverManual, true);
     assert.equal(sent.gfLow, 0.35);
     await page.getByText("Manual comparison active").waitFor();

@@ -1,0 +1,21 @@
+// A browser suite's engine server, fake service and Chromium: started before its tests, stopped
+// after them. The fields are filled in by the time the tests run.
+import { after, before } from "node:test";
+import { launchChromium } from "./browser.mjs";
+import { startEngineServer } from "./engine-server.mjs";
+import { startFakeService } from "./fake-service/server.mjs";
+
+export function engineSuite() {
+  const suite = {};
+  before(async () => {
+    suite.engine = await startEngineServer();
+    suite.service = await startFakeService({ testPagesDir: process.env.BENTHORIX_TEST_PAGES, engineUrl: suite.engine.url });
+    suite.browser = await launchChromium();
+  });
+  after(async () => {
+    await suite.browser?.close();
+    await suite.service?.close();
+    await suite.engine?.stop();
+  });
+  return suite;
+}
