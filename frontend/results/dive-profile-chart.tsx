@@ -51,6 +51,13 @@ function themeColours(): ProfileColours {
   };
 }
 
+/** The value of a style variable ("--name"), or undefined when unset. */
+function styleVariable(name: string | undefined): string | undefined {
+  if (!name || typeof window === "undefined") return undefined;
+  const value = getComputedStyle(document.documentElement).getPropertyValue(name).trim();
+  return value || undefined;
+}
+
 /** The plot width (px) at which band `index` of the gas strip is at least `minPx` wide. */
 export function bandZoomWidth(steps: readonly ChartStep[], index: number, minPx: number, duration: number): number {
   const bands: { from: number; to: number }[] = [];
@@ -149,7 +156,7 @@ export function DiveProfileChart({
   const head = progress >= 1 ? Infinity : progress * duration;
   const model = useMemo(
     () => profileModel(steps, options, { width: plotWidth, height }, head),
-    [steps, plotWidth, height, head, options.showLabels, options.showMaxDepth, options.hideZoomControls, options.gasColors, options.warningMarkers, options.bailoutAtMin],
+    [steps, plotWidth, height, head, options.showLabels, options.showMaxDepth, options.hideZoomControls, options.gasColors, options.warningMarkers, options.bailoutAtMin, options.ccStrokeVar, options.assumedSpan],
   );
 
   useEffect(() => {
@@ -157,8 +164,9 @@ export function DiveProfileChart({
     if (!element || visibleWidth === 0) return;
     if (!chart.current) chart.current = echarts.init(element, undefined, { renderer: "svg", width: plotWidth, height });
     else chart.current.resize({ width: plotWidth, height });
-    chart.current.setOption(profileChartOption(model, height, themeColours(), false), { notMerge: true });
-  }, [model, plotWidth, height, visibleWidth]);
+    const colours = { ...themeColours(), ccStroke: styleVariable(options.ccStrokeVar) };
+    chart.current.setOption(profileChartOption(model, height, colours, false, undefined, !prefersReducedMotion()), { notMerge: true });
+  }, [model, plotWidth, height, visibleWidth, options.ccStrokeVar]);
   useEffect(() => () => chart.current?.dispose(), []);
 
   // The view follows the head while revealing, and a reading near the edge.

@@ -1,5 +1,7 @@
-// The review's Overview tab: the plan's profile with its key figures, and the full-window graph.
-import { useState } from "react";
+// The review's Overview tab: the shown plan's profile with its key figures, and the full-window
+// graph. A focused scenario is drawn complete at once, its loop stretches in high contrast, with its
+// bail point, counter-diffusion markers and any stretch on which the loop is only assumed.
+import { useMemo, useState } from "react";
 import { useStore } from "zustand";
 
 import { HeaderActionButton } from "../common-ui/button";
@@ -7,29 +9,47 @@ import { Modal } from "../common-ui/modal";
 import { DiveProfileChart } from "./dive-profile-chart";
 import { planGasColours } from "./gas-colours";
 import { KeyFigureStrip } from "./key-figure-strip";
-import { displayedDiveSteps, displayedSummary } from "./plan-results";
 import { registerReviewTab, type ReviewStore } from "./review-tabs";
+import { loopAssumedSpan, noFullProfileText, NO_PROFILE_STEPS_TEXT, scenarioWarningMarkers } from "./scenarios";
+import { useShownPlan } from "./shown-plan";
 import { UnresolvableCard } from "./unresolvable-card";
 
+/** Closed-circuit runs of a focused scenario are stroked with this style variable. */
+export const SCENARIO_CC_STROKE_VAR = "--chart-overlay-ink";
+
 export function OverviewView({ store }: { store: ReviewStore }) {
-  const steps = useStore(store, displayedDiveSteps);
-  const summary = useStore(store, displayedSummary);
+  const { focused, diveSteps: steps, summary } = useShownPlan(store);
   const loading = useStore(store, (state) => state.planLoading);
   const gasMixes = useStore(store, (state) => state.gasMixes);
   const [expanded, setExpanded] = useState(false);
-  const gasColors = planGasColours(gasMixes);
-  const isDemo = steps.length === 0 && !loading;
+  const gasColors = useMemo(() => planGasColours(gasMixes), [gasMixes]);
+  const scenario = useMemo(
+    () =>
+      focused
+        ? {
+            ccStrokeVar: SCENARIO_CC_STROKE_VAR,
+            bailoutAtMin: focused.bailoutAtMin ?? undefined,
+            warningMarkers: scenarioWarningMarkers(focused.output?.warnings),
+            assumedSpan: loopAssumedSpan(focused) ?? undefined,
+          }
+        : {},
+    [focused],
+  );
+  const isDemo = !focused && steps.length === 0 && !loading;
+  const title = focused?.label ?? "This plan";
   const chart = (animate: boolean) => (
     <DiveProfileChart
-      steps={steps.length > 0 ? steps : undefined}
+      steps={steps.length > 0 || focused ? steps : undefined}
       gasColors={gasColors}
       secondsPerMinute={0.1}
       sampleRateMinutes={10 / 60}
       initialZoom="fit"
       showMaxDepth
-      animate={animate}
+      animate={animate && !focused}
+      {...scenario}
     />
   );
+  const noSteps = focused !== null && steps.length === 0;
   return (
     <div className="overview-view">
       <div className="overview-view__bar">
@@ -40,7 +60,9 @@ export function OverviewView({ store }: { store: ReviewStore }) {
         <HeaderActionButton icon="expand" label="Expand graph" onClick={() => setExpanded(true)} />
       </div>
       {summary?.unresolvable ? (
-        <UnresolvableCard title="This plan" unresolvable={summary.unresolvable} />
+        <UnresolvableCard title={title} unresolvable={summary.unresolvable} />
+      ) : noSteps ? (
+        <p className="scenario-empty">{NO_PROFILE_STEPS_TEXT}</p>
       ) : (
         <div className="overview-view__chart">
           {isDemo ? <span className="result-pill overview-view__demo">Demo</span> : null}
@@ -49,7 +71,13 @@ export function OverviewView({ store }: { store: ReviewStore }) {
       )}
       <KeyFigureStrip summary={summary} />
       <Modal open={expanded} onClose={() => setExpanded(false)} title="Dive Profile" size="xl" className="modal--full-window">
-        {summary?.unresolvable ? <UnresolvableCard title="This plan" unresolvable={summary.unresolvable} /> : chart(false)}
+        {summary?.unresolvable ? (
+          <UnresolvableCard title={title} unresolvable={summary.unresolvable} />
+        ) : noSteps ? (
+          <p className="scenario-empty">{noFullProfileText(focused.label)}</p>
+        ) : (
+          chart(false)
+        )}
       </Modal>
     </div>
   );

@@ -34,6 +34,8 @@ export interface ProfileOptions {
   /** Closed-circuit runs are kept apart (and stroked by the caller's variable). */
   ccStrokeVar?: string;
   bailoutAtMin?: number;
+  /** A stretch that is assumed, not planned: drawn as a hatched band with its label. */
+  assumedSpan?: { fromMin: number; toMin: number; label: string };
 }
 
 export interface ProfileSize {
@@ -51,7 +53,7 @@ export interface GasRun {
 }
 
 export interface PlacedText {
-  kind: "level" | "stop" | "switch" | "setpoint" | "maxDepth";
+  kind: "level" | "stop" | "switch" | "setpoint" | "maxDepth" | "assumed";
   text: string;
   box: Box;
   colour?: string;
@@ -90,6 +92,10 @@ export interface ProfileModel {
   legend: { label: string; colour: string; kind: "gas" | "ceiling" | "obligation" }[];
   spoken: string;
   bailPoint: [number, number] | null;
+  /** The assumed stretch within the profile and up to the head, in minutes. */
+  assumed: { fromMin: number; toMin: number; label: string } | null;
+  /** Closed-circuit runs are stroked with the caller's variable. */
+  ccStroked: boolean;
 }
 
 const isShown = (value: unknown): value is number => typeof value === "number" && Number.isFinite(value);
@@ -172,6 +178,19 @@ export function profileModel(allSteps: readonly ChartStep[], options: ProfileOpt
 
   const placer = new LabelPlacer();
   const texts: PlacedText[] = [];
+
+  // The assumed band sits under the deco band; its label is placed before every card.
+  let assumed: ProfileModel["assumed"] = null;
+  const given = options.assumedSpan;
+  if (given && isShown(given.fromMin) && isShown(given.toMin) && allSteps.length > 0) {
+    const fromMin = Math.max(allSteps[0].time, Math.min(given.fromMin, given.toMin));
+    const toMin = Math.min(durationMin, Math.max(given.fromMin, given.toMin), head);
+    if (toMin > fromMin) {
+      assumed = { fromMin, toMin, label: given.label };
+      const box = { x: x(fromMin) + 4, y: plot.top + 4, width: textBoxWidth(given.label), height: 14 };
+      if (placer.place(box)) texts.push({ kind: "assumed", text: given.label, box });
+    }
+  }
   const switches: ProfileModel["switches"] = [];
   steps.forEach((step, index) => {
     if (index === 0) return;
@@ -285,5 +304,7 @@ export function profileModel(allSteps: readonly ChartStep[], options: ProfileOpt
     legend,
     spoken: spokenProfile(allSteps),
     bailPoint,
+    assumed,
+    ccStroked: splitByMode,
   };
 }

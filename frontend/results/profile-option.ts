@@ -14,6 +14,8 @@ export interface ProfileColours {
   error: string;
   warning: string;
   surface: string;
+  /** The stroke of closed-circuit runs when the model keeps them apart. */
+  ccStroke?: string;
 }
 
 export const DEFAULT_PROFILE_COLOURS: ProfileColours = {
@@ -29,9 +31,22 @@ export const DEFAULT_PROFILE_COLOURS: ProfileColours = {
 
 const FONT = { fontSize: 11, fontFamily: "sans-serif" };
 
+/** An 8 px tile with one 45° stroke, for the assumed band. */
+export function hatchPattern(colour: string): string {
+  const svg = `<svg xmlns="http://www.w3.org/2000/svg" width="8" height="8"><path d="M-2 2L2-2M0 8L8 0M6 10L10 6" stroke="${colour}" stroke-width="1.5"/></svg>`;
+  return `data:image/svg+xml;charset=utf-8,${encodeURIComponent(svg)}`;
+}
+
 /** The option that draws `model` on a chart of `width` × `height` px. */
 /** `depthLabels` false leaves the depth labels to a fixed axis outside the scrolling plot. */
-export function profileChartOption(model: ProfileModel, height: number, colours: ProfileColours, depthLabels = true, gasFillAlpha = 0.12): EChartsOption {
+export function profileChartOption(
+  model: ProfileModel,
+  height: number,
+  colours: ProfileColours,
+  depthLabels = true,
+  gasFillAlpha = 0.12,
+  pulse = true,
+): EChartsOption {
   const { plot } = model;
   const series: NonNullable<EChartsOption["series"]> & unknown[] = [];
   const graphic: Record<string, unknown>[] = [];
@@ -63,6 +78,18 @@ export function profileChartOption(model: ProfileModel, height: number, colours:
       animation: false,
     });
   });
+  // 3. The assumed stretch: hatched at 45° in the warning colour.
+  if (model.assumed) {
+    const [ax1, ax2] = [model.x(model.assumed.fromMin), model.x(model.assumed.toMin)];
+    graphic.push({
+      type: "rect",
+      silent: true,
+      shape: { x: ax1, y: plot.top, width: Math.max(0, ax2 - ax1), height: plot.height },
+      style: { fill: { image: hatchPattern(colours.warning), repeat: "repeat" }, stroke: colours.warning, lineWidth: 1, opacity: 0.55 },
+      info: "assumed-span",
+      z: 1,
+    });
+  }
   if (model.decoBand.length > 0) {
     series.push({
       id: "deco-band",
@@ -96,7 +123,7 @@ export function profileChartOption(model: ProfileModel, height: number, colours:
       silent: true,
       data: run.points,
       symbol: "none",
-      lineStyle: { color: run.colour, width: 2.5 },
+      lineStyle: { color: model.ccStroked && run.mode === "CC" && colours.ccStroke ? colours.ccStroke : run.colour, width: 2.5 },
       z: 4,
       animation: false,
     });
@@ -105,8 +132,16 @@ export function profileChartOption(model: ProfileModel, height: number, colours:
   // 6. The bail point.
   if (model.bailPoint) {
     const [bx, by] = [model.x(model.bailPoint[0]), model.y(model.bailPoint[1])];
-    graphic.push({ type: "circle", silent: true, shape: { cx: bx, cy: by, r: 10 }, style: { fill: colours.error, opacity: 0.25 } });
-    graphic.push({ type: "circle", silent: true, shape: { cx: bx, cy: by, r: 2.5 }, style: { fill: colours.error } });
+    graphic.push({ type: "circle", silent: true, shape: { cx: bx, cy: by, r: 10 }, style: { fill: colours.error, opacity: 0.25 }, info: "bail-halo" });
+    graphic.push({
+      type: "circle",
+      silent: true,
+      shape: { cx: bx, cy: by, r: 9 },
+      style: { fill: "none", stroke: colours.error, lineWidth: 1.5, opacity: 0.8 },
+      info: "bail-pulse",
+      keyframeAnimation: pulse ? { duration: 1600, loop: true, keyframes: [{ percent: 0, style: { opacity: 0.8 } }, { percent: 1, style: { opacity: 0 } }] } : undefined,
+    });
+    graphic.push({ type: "circle", silent: true, shape: { cx: bx, cy: by, r: 2.5 }, style: { fill: colours.error }, info: "bail-core" });
   }
 
   // 7, 8. Switches: a dashed line and a diamond; their cards are placed texts.
@@ -159,7 +194,7 @@ export function profileChartOption(model: ProfileModel, height: number, colours:
       y: text.box.y + text.box.height / 2,
       style: {
         text: text.text,
-        fill: text.kind === "setpoint" ? colours.setpoint : colours.ink,
+        fill: text.kind === "setpoint" ? colours.setpoint : text.kind === "assumed" ? colours.warning : colours.ink,
         align: "center",
         verticalAlign: "middle",
         ...FONT,

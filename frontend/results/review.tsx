@@ -9,6 +9,7 @@ import { PopoverMenu } from "../common-ui/popover-menu";
 import { TabPanel, Tabs } from "../common-ui/tabs";
 import { usePlanStore } from "../planner/plan-store";
 import { useScenarioTrigger } from "./plan-triggers";
+import { LoopAssumedNote, ScenarioRail } from "./scenario-picker";
 import {
   availableReviewTabs,
   defaultReviewTab,
@@ -52,6 +53,8 @@ export function useNarrowScreen(): boolean {
 }
 
 const ID_BASE = "review";
+/** The views that show the focused scenario, under the scenario rail. */
+const SCENARIO_TABS: readonly ReviewTabId[] = ["overview", "schedule", "gas", "tissues"];
 
 export function ReviewBody({ store = usePlanStore }: { store?: ReviewStore }) {
   useScenarioTrigger(store);
@@ -115,6 +118,8 @@ export function ReviewBody({ store = usePlanStore }: { store?: ReviewStore }) {
       />
       {shown ? (
         <TabPanel idBase={ID_BASE} tabIdValue={stripActive} className="review-panel">
+          {SCENARIO_TABS.includes(shown.id) ? <ScenarioRail store={store} /> : null}
+          {shown.id !== "settings" && shown.id !== "analysis" ? <LoopAssumedNote store={store} /> : null}
           {shown.render({ store, narrow })}
         </TabPanel>
       ) : null}

@@ -1,16 +1,16 @@
 // The review's Schedule tab: the preset switch, the "Dive Schedule" card with its full-window copy,
 // and the warning dialog of a flagged row.
 import { useState } from "react";
-import { useStore } from "zustand";
 
 import { HeaderActionButton } from "../common-ui/button";
 import { Card } from "../common-ui/card";
 import { Modal } from "../common-ui/modal";
 import { SegmentedControl } from "../common-ui/segmented-control";
-import { displayedDiveSteps, displayedSummary, displayedWarnings } from "./plan-results";
 import { registerReviewTab, type ReviewStore } from "./review-tabs";
+import { noScheduleStepsText } from "./scenarios";
 import { readSchedulePreset, writeSchedulePreset, type SchedulePreset } from "./schedule";
 import { ScheduleTable } from "./schedule-table";
+import { useShownPlan } from "./shown-plan";
 import { UnresolvableCard } from "./unresolvable-card";
 
 const PRESET_OPTIONS: { value: SchedulePreset; label: string }[] = [
@@ -25,9 +25,8 @@ export function ScheduleView({ store }: { store: ReviewStore }) {
   const [preset, setPreset] = useState<SchedulePreset>(readSchedulePreset);
   const [fullWindow, setFullWindow] = useState(false);
   const [warning, setWarning] = useState<string | null>(null);
-  const steps = useStore(store, displayedDiveSteps);
-  const summary = useStore(store, displayedSummary);
-  const warnings = useStore(store, displayedWarnings);
+  // A focused scenario shows its own steps, waypoints and warnings.
+  const { focused, diveSteps: steps, summary, warnings } = useShownPlan(store);
 
   const choose = (next: SchedulePreset) => {
     setPreset(next);
@@ -48,6 +47,8 @@ export function ScheduleView({ store }: { store: ReviewStore }) {
       <SegmentedControl label="Schedule view" value={preset} options={PRESET_OPTIONS} onChange={choose} />
       {summary?.unresolvable ? (
         <UnresolvableCard title={TITLE} unresolvable={summary.unresolvable} />
+      ) : focused && steps.length === 0 ? (
+        <p className="scenario-empty">{noScheduleStepsText(focused.label)}</p>
       ) : (
         <Card title={TITLE} action={<HeaderActionButton icon="expand" label="Fullscreen" onClick={() => setFullWindow(true)} />}>
           {table}

@@ -3,49 +3,27 @@
 import { useStore } from "zustand";
 
 import { Loader } from "../common-ui/loader";
-import type { CcrBailoutResult, PlanSummary } from "../planner/engine-types";
 import { isDesktopShell } from "../shell/api";
 import { useOnline } from "../shell/connectivity";
-import { displayedPlannerSteps, displayedSummary, LOOP } from "./plan-results";
+import { displayedPlannerSteps, displayedSummary } from "./plan-results";
 import { registerReviewTab, type ReviewStore } from "./review-tabs";
 import { tissueColumns } from "./tissue-columns";
 import { TissueGraph } from "./tissue-graph";
+import { useShownPlan } from "./shown-plan";
 import { modelDisplayName, tissueHeader, tissueLimitKind, tissuePanelState } from "./tissue-panel";
-
-export interface FoundScenario {
-  label: string;
-  summary: PlanSummary | null;
-}
-
-/** The label and summary of a scenario of the scenario answer, or null when it holds no such id. */
-export function findScenario(output: CcrBailoutResult | null, id: string): FoundScenario | null {
-  if (!output || id === LOOP) return null;
-  const found = (entry: { label?: string; output?: { summary?: PlanSummary } }, label = entry.label ?? id) => ({ label, summary: entry.output?.summary ?? null });
-  for (const entry of [...(output.scenarios ?? []), ...(output.lossOfDeco ?? [])]) if (entry.id === id) return found(entry);
-  for (const overrun of output.overruns ?? []) {
-    if (overrun.id === id) return found(overrun);
-    for (const entry of [...(overrun.bailouts ?? []), ...(overrun.lossOfDeco ?? [])]) {
-      if (entry.id === id) return found(entry, `${overrun.label} - ${entry.label}`);
-    }
-  }
-  return null;
-}
 
 export function TissuesView({ store }: { store: ReviewStore }) {
   const rows = useStore(store, displayedPlannerSteps);
   const summary = useStore(store, displayedSummary);
   const config = useStore(store, (state) => state.config);
-  const selectedId = useStore(store, (state) => state.selectedBailoutId);
-  const bailoutOutput = useStore(store, (state) => state.bailoutOutput);
   const scenarioTissues = useStore(store, (state) => state.scenarioTissues);
   const scenarioLoading = useStore(store, (state) => state.scenarioTissuesLoading);
   const scenarioError = useStore(store, (state) => state.scenarioTissuesError);
   const online = useOnline();
-  const focused = findScenario(bailoutOutput, selectedId);
+  const { focused, summary: shownSummary } = useShownPlan(store);
   const limit = tissueLimitKind(config);
   const mainColumns = (rows[0]?.tissues ?? []).length > 0 ? tissueColumns(rows) : [];
-  const scenarioColumns = focused && scenarioTissues?.scenarioId === selectedId ? tissueColumns(scenarioTissues.steps as never) : undefined;
-  const shownSummary = focused ? focused.summary : summary;
+  const scenarioColumns = focused && scenarioTissues?.scenarioId === focused.id ? tissueColumns(scenarioTissues.steps as never) : undefined;
   const state = tissuePanelState({
     focusedLabel: focused?.label ?? null,
     unresolvable: shownSummary?.unresolvable ?? null,

@@ -32,18 +32,30 @@ export interface GasCardProps {
 
 const CYLINDER_TYPE: Record<string, string> = { sidemount: "Sidemount", sling: "Stage", drop: "Drop Tank", onboard: "Onboard Diluent" };
 
+/** The cylinder type: "Onboard Oxygen", "Single", "Backmount Double", "Sidemount", "Stage", … */
+export function cylinderTypeLabel(mix: PlanGasMix): string {
+  const cylinders = gasCylinders(mix);
+  if (mix.useType === "CCR Oxygen" && cylinders.mount === "onboard") return "Onboard Oxygen";
+  if (cylinders.mount === "back") return cylinders.count <= 1 ? "Single" : cylinders.count === 2 ? "Backmount Double" : `Backmount × ${cylinders.count}`;
+  return CYLINDER_TYPE[cylinders.mount] ?? "";
+}
+
+/** "{size} L" or "{size} L × {count}"; empty without a size. */
+export function cylinderSizeLabel(mix: PlanGasMix): string {
+  const cylinders = gasCylinders(mix);
+  if (cylinders.sizeL === undefined) return "";
+  return cylinders.count > 1 ? `${cylinders.sizeL} L × ${cylinders.count}` : `${cylinders.sizeL} L`;
+}
+
 /** The role line: role, cylinder type, size and pressure, without repeats. */
 export function gasRoleLine(mix: PlanGasMix): string {
   const cylinders = gasCylinders(mix);
   const onboardOxygen = mix.useType === "CCR Oxygen" && cylinders.mount === "onboard";
   const role = onboardOxygen ? "Onboard Oxygen" : mix.useType || (isPrimaryGas(mix) ? "Bottom Gas" : "Deco Gas");
-  let type: string;
-  if (onboardOxygen) type = "Onboard Oxygen";
-  else if (cylinders.mount === "back") type = cylinders.count <= 1 ? "Single" : cylinders.count === 2 ? "Backmount Double" : `Backmount × ${cylinders.count}`;
-  else type = CYLINDER_TYPE[cylinders.mount] ?? "";
   const parts: string[] = [];
-  for (const part of [role, type]) if (part && !parts.includes(part)) parts.push(part);
-  if (cylinders.sizeL !== undefined) parts.push(cylinders.count > 1 ? `${cylinders.sizeL} L × ${cylinders.count}` : `${cylinders.sizeL} L`);
+  for (const part of [role, cylinderTypeLabel(mix)]) if (part && !parts.includes(part)) parts.push(part);
+  const size = cylinderSizeLabel(mix);
+  if (size) parts.push(size);
   if (cylinders.workingPressureBar !== undefined) parts.push(`${cylinders.workingPressureBar} bar`);
   return parts.join(" · ");
 }

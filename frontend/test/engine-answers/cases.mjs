@@ -32,5 +32,13 @@ export const CAPTURED = [
   { name: "plan_ccr_bailout.pdf_ccr_unbreathable", command: "plan_ccr_bailout", argsFile: "frontend/report/testdata/pdf-ccr-unbreathable.json" },
   { name: "plan_dive.pdf_ccr_three_bailouts", command: "plan_dive", argsFile: "frontend/report/testdata/pdf-ccr-three-bailouts.json" },
   { name: "plan_ccr_bailout.pdf_ccr_three_bailouts", command: "plan_ccr_bailout", argsFile: "frontend/report/testdata/pdf-ccr-three-bailouts.json" },
+  // The scenario picker's plans: two levels with an overrun, a single-gas open-circuit dive, and a
+  // level no gas reaches (no schedule).
+  { name: "plan_dive.scenario_ccr_two_levels", command: "plan_dive", argsFile: "frontend/results/testdata/scenario-ccr-two-levels.json" },
+  { name: "plan_ccr_bailout.scenario_ccr_two_levels", command: "plan_ccr_bailout", argsFile: "frontend/results/testdata/scenario-ccr-two-levels.json" },
+  { name: "plan_dive.scenario_oc_single_gas", command: "plan_dive", argsFile: "frontend/results/testdata/scenario-oc-single-gas.json" },
+  { name: "plan_ccr_bailout.scenario_oc_single_gas", command: "plan_ccr_bailout", argsFile: "frontend/results/testdata/scenario-oc-single-gas.json" },
+  { name: "plan_dive.scenario_oc_400m", command: "plan_dive", argsFile: "frontend/results/testdata/scenario-oc-400m.json" },
+  { name: "plan_ccr_bailout.trimix_60m_20min", command: "plan_ccr_bailout", argsFile: "bench/plans/trimix_60m_20min.json" },
   ...recorded,
 ];
