@@ -21,6 +21,7 @@ import { toChartStep, type ChartStep } from "../results/chart-step";
 import { DiveProfileChart } from "../results/dive-profile-chart";
 import { gasMixLabel, planGasColours } from "../results/gas-colours";
 import { displayedDiveSteps, displayedSummary, displayedWarnings, type HeldWarning, type PlanResultState } from "../results/plan-results";
+import { GasLedgerView } from "../results/gas-ledger-view";
 import { ScheduleTable } from "../results/schedule-table";
 import {
   britishGeneratedTime,
@@ -470,26 +471,9 @@ function GasConsumption({ summary, mixes, rebreather, colours }: { summary: Plan
   return (
     <>
       <SubHeading eyebrow="Gas" title="Gas Consumption" />
-      {ledger.map((entry, index) => (
-        <div key={`${entry.gasName}-${index}`} className="report-ledger-card">
-          <h4 className="report-ledger-card__title">
-            {swatch(colours[gasMixLabel({ o2: entry.o2Percent, he: entry.hePercent })])}
-            {entry.gasName}
-            {entry.cylinderLabel ? ` · ${entry.cylinderLabel}` : ""}
-          </h4>
-          <Table
-            label={`${entry.gasName} ledger`}
-            headers={["Phase", "Depth", "Runtime", "Used", "Balance"]}
-            rows={(entry.phases ?? []).map((phase) => [
-              phase.label || MISSING,
-              phase.startDepthM === phase.endDepthM ? wholeText(phase.endDepthM, " m") : `${wholeText(phase.startDepthM)}–${wholeText(phase.endDepthM, " m")}`,
-              wholeText(phase.endTimeMin, " min"),
-              wholeText(phase.usedL, " L"),
-              phase.balanceL == null ? MISSING : `${wholeText(phase.balanceL, " L")}${phase.balanceBar == null ? "" : ` · ${wholeText(phase.balanceBar, " bar")}`}`,
-            ])}
-          />
-        </div>
-      ))}
+      {ledger.length > 0 && (
+        <GasLedgerView entries={ledger} gasMixes={mixes.map((mix) => ({ ...mix, color: colours[gasMixLabel(mix)] ?? mix.color }))} />
+      )}
       {budget && (
         <div className="report-block">
           <Table

@@ -22,6 +22,7 @@ import {
   type ReviewTabId,
 } from "./review-tabs";
 import "./analysis-views";
+import "./gas-view";
 import "./overview-view";
 import "./tissues-view";
 import "./schedule-view";

@@ -40,5 +40,9 @@ export const CAPTURED = [
   { name: "plan_ccr_bailout.scenario_oc_single_gas", command: "plan_ccr_bailout", argsFile: "frontend/results/testdata/scenario-oc-single-gas.json" },
   { name: "plan_dive.scenario_oc_400m", command: "plan_dive", argsFile: "frontend/results/testdata/scenario-oc-400m.json" },
   { name: "plan_ccr_bailout.trimix_60m_20min", command: "plan_ccr_bailout", argsFile: "bench/plans/trimix_60m_20min.json" },
+  // The gas views' plans: cylinders too small for the reference dive, and a rebreather whose diluent is its bailout.
+  { name: "plan_dive.gas_ledger_short", command: "plan_dive", argsFile: "frontend/results/testdata/gas-ledger-short.json" },
+  { name: "plan_dive.gas_ccr_diluent_bailout", command: "plan_dive", argsFile: "frontend/results/testdata/gas-ccr-diluent-bailout.json" },
+  { name: "plan_ccr_bailout.gas_ccr_diluent_bailout", command: "plan_ccr_bailout", argsFile: "frontend/results/testdata/gas-ccr-diluent-bailout.json" },
   ...recorded,
 ];
