@@ -4,6 +4,9 @@ PRESET ?= $(if $(CI),ci,dev)
 # Node.js 20 that scripts/install-deps.sh puts here when the system's node is too old (Debian 12's).
 export PATH := $(CURDIR)/build/node/node_modules/node-linux-$(if $(filter aarch64,$(shell uname -m)),arm64,x64)/bin:$(PATH)
 JOBS ?= $(shell nproc)
+# The compiler cache keys paths relative to the clone, so another clone of the same sources hits it.
+export CCACHE_BASEDIR ?= $(CURDIR)
+export CCACHE_NOHASHDIR ?= true
 
 .PHONY: deps build fuzz-build run test asan-test bench bench-build fuzz clean
 
