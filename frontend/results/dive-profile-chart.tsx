@@ -153,7 +153,9 @@ export function DiveProfileChart({
 
   const zoomWidth = zoomPlotWidth(zoom, Math.max(visibleWidth, 1), duration);
   const plotWidth = Math.max(1, bandZoom ? Math.max(zoomWidth, bandZoomWidth(steps, bandZoom.index, bandZoom.minPx, duration)) : zoomWidth);
-  const head = progress >= 1 ? Infinity : progress * duration;
+  // A chart that stops revealing (a focused scenario is drawn at once) shows everything.
+  const revealed = !reveals || progress >= 1;
+  const head = revealed ? Infinity : progress * duration;
   const model = useMemo(
     () => profileModel(steps, options, { width: plotWidth, height }, head),
     [steps, plotWidth, height, head, options.showLabels, options.showMaxDepth, options.hideZoomControls, options.gasColors, options.warningMarkers, options.bailoutAtMin, options.ccStrokeVar, options.assumedSpan],
@@ -176,7 +178,7 @@ export function DiveProfileChart({
     element.scrollLeft = Math.max(0, model.x(time) - element.clientWidth / 2);
   };
   useEffect(() => {
-    if (progress < 1) centreOn(head);
+    if (!revealed) centreOn(head);
   }, [progress]);
   // A new zoom is centred once the plot has its new width.
   const pendingCentre = useRef<number | null>(null);
@@ -187,7 +189,7 @@ export function DiveProfileChart({
     if (Number.isFinite(time)) centreOn(time);
   }, [plotWidth]);
 
-  const done = progress >= 1;
+  const done = revealed;
   const updateEdges = () => {
     const element = scroller.current;
     if (!element) return;

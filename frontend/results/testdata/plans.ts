@@ -56,3 +56,17 @@ export const CCR_80M: PlanRecord = {
   config: { ...defaultPlannerConfig(), gfLow: 30, gfHigh: 80, ccrMode: true, ccrO2RowSeeded: true },
   variations: [],
 };
+
+/** CCR_80M for 20 min with only EAN50 and oxygen to bail out on: nothing carried is breathable at 80 m. */
+export const CCR_80M_UNBREATHABLE: PlanRecord = {
+  ...CCR_80M,
+  id: "ccr-80m-unbreathable",
+  meta: meta("Rebreather 80 m, shallow bailout"),
+  levels: [{ id: 1, depth: 80, bottomTime: 20, label: "" }],
+  gasMixes: [
+    CCR_80M.gasMixes[0],
+    CCR_80M.gasMixes[1],
+    { ...ean50, id: 3, name: "Nitrox 50", useType: "OC Bailout", color: "#e8954a", cylinders: { sizeL: 11.1, count: 1, workingPressureBar: 207, mount: "sling" } },
+    { ...oxygen, id: 4, name: "Oxygen", useType: "OC Bailout", color: "#d4b832", cylinders: { sizeL: 5.5, count: 1, workingPressureBar: 207, mount: "sling" } },
+  ],
+};

@@ -5,7 +5,7 @@ import "../../common-ui/ui.css";
 import { createRoot } from "react-dom/client";
 
 import type { PlanRecord } from "../../planner/plan-model";
-import { CCR_80M, TRIMIX_REFERENCE } from "../../results/testdata/plans";
+import { CCR_80M, CCR_80M_UNBREATHABLE, TRIMIX_REFERENCE } from "../../results/testdata/plans";
 import { usePlanStore } from "../../planner/plan-store";
 import { useReplanTrigger } from "../../results/plan-triggers";
 import { ReviewBody } from "../../results/review";
@@ -13,9 +13,16 @@ import { ReviewBody } from "../../results/review";
 declare global {
   interface Window {
     benthorixReview: {
-      open: (name: "trimix" | "ccr" | "thalmann" | "frontier" | "gf-solver") => void;
+      open: (name: "trimix" | "ccr" | "ccr-unbreathable" | "thalmann" | "frontier" | "gf-solver") => void;
       updateLevel: (id: number, patch: Record<string, unknown>) => void;
-      state: () => { planLoading: boolean; planError: string | null; steps: number; unresolvable: boolean };
+      state: () => {
+        planLoading: boolean;
+        planError: string | null;
+        steps: number;
+        unresolvable: boolean;
+        scenariosReady: boolean;
+        selectedBailoutId: string;
+      };
     };
   }
 }
@@ -34,7 +41,9 @@ window.benthorixReview = {
     const plan: PlanRecord =
       name === "ccr"
         ? CCR_80M
-        : name === "trimix"
+        : name === "ccr-unbreathable"
+          ? CCR_80M_UNBREATHABLE
+          : name === "trimix"
           ? TRIMIX_REFERENCE
           : { ...TRIMIX_REFERENCE, id: `${name}-reference`, config: { ...TRIMIX_REFERENCE.config, algorithm: name === "frontier" ? "hybrid-frontier" : name === "gf-solver" ? "thalmann-gf-solver" : name } };
     usePlanStore.getState().hydrateLocalPlans([plan]);
@@ -50,6 +59,8 @@ window.benthorixReview = {
       planError: state.planError,
       steps: state.plannerSteps.length,
       unresolvable: state.planSummary?.unresolvable !== undefined,
+      scenariosReady: !state.bailoutLoading && (state.bailoutOutput !== null || state.bailoutError !== null),
+      selectedBailoutId: state.selectedBailoutId,
     };
   },
 };
