@@ -138,8 +138,9 @@ describe("Review step in Chromium", { timeout: 300000 }, () => {
       await page.waitForFunction(() => window.benthorixReview.state().unresolvable, undefined, { timeout: 60000 });
       const printed = await cliPlanDive(suite.service.requestsTo("/api/engine/plan_dive", "POST").at(-1).body);
       const detail = printed.summary.unresolvable.detail;
-      await page.getByText("No schedule").waitFor();
-      assert.equal(await page.getByText(detail, { exact: true }).count(), 1);
+      await page.getByText("No schedule", { exact: true }).waitFor();
+      // The scenario run fails with the same text, which the scenario rail shows above the card.
+      assert.equal(await page.locator(".unresolvable-card").getByText(detail, { exact: true }).count(), 1);
       assert.equal(await page.locator(".review-panel table").count(), 0);
       writeScreenshot(`review no schedule ${width}`, await page.screenshot());
       await context.close();
@@ -153,9 +154,10 @@ describe("Review step in Chromium", { timeout: 300000 }, () => {
     for (const [index, { page }] of pages.entries()) {
       await page.evaluate(() => window.benthorixReview.updateLevel(1, { bottomTime: 21 }));
       await page.waitForFunction(() => window.benthorixReview.state().planError !== null, undefined, { timeout: 30000 });
-      const alert = page.getByRole("alert");
+      // The scenario rail shows its own failed run under the planner's.
+      const alert = page.getByRole("alert").filter({ hasText: /^Planner error: / });
       assert.match(await alert.textContent(), /^Planner error: /);
-      assert.equal(await page.getByRole("button", { name: "Retry" }).count(), 1);
+      assert.equal(await alert.getByRole("button", { name: "Retry" }).count(), 1);
       // The old schedule stays beside the error.
       assert.ok((await page.evaluate(() => window.benthorixReview.state().steps)) > 0);
       writeScreenshot(`review planner error ${WIDTHS[index]}`, await page.screenshot());
