@@ -411,10 +411,12 @@ describe("header metrics and series card", () => {
       { label: "TTS · Planned", value: "?", unit: "" },
     ]);
     expect(headerMetrics({ runtime: "-", tts: "10" }, null).map((metric) => metric.label)).toEqual(["Runtime", "TTS"]);
-    expect([shownPlanKind(null, true), shownPlanKind("bailout", true), shownPlanKind("lossOfDeco", true), shownPlanKind("overrun", false)]).toEqual([
+    expect([shownPlanKind(null, true), shownPlanKind("bailout", true), shownPlanKind("lossOfDeco", true), shownPlanKind("overrun", false), shownPlanKind("overrunBailout", true), shownPlanKind("overrunLossOfDeco", false)]).toEqual([
       "Loop",
       "Bailout",
       "Loss of deco",
+      "Overrun",
+      "Overrun",
       "Overrun",
     ]);
   });

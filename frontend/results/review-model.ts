@@ -8,6 +8,7 @@ import type { GasFinding } from "../planner/gases/gas-findings";
 import { circuitLimits, gasCircuits, type PlanGasMix, type PlannerConfig } from "../planner/plan-model";
 import { gasMixLabel } from "./gas-colours";
 import { isUnresolvable, type HeldWarning } from "./plan-results";
+import type { FocusedScenarioKind } from "./scenarios";
 
 // ---- Warnings ----------------------------------------------------------------------------------
 
@@ -513,11 +514,9 @@ export function reportSettingsGroups(
 
 // ---- Header metrics ----------------------------------------------------------------------------------
 
-export type FocusedScenarioKind = "bailout" | "lossOfDeco" | "overrun";
-
 /** The shown plan's kind: the focused scenario's ("Overrun" for any plan under an overrun), else "Loop" or "Planned". */
 export function shownPlanKind(scenario: FocusedScenarioKind | null | undefined, ccrMode: boolean): string {
-  if (scenario === "overrun") return "Overrun";
+  if (scenario === "overrun" || scenario === "overrunBailout" || scenario === "overrunLossOfDeco") return "Overrun";
   if (scenario === "bailout") return "Bailout";
   if (scenario === "lossOfDeco") return "Loss of deco";
   return ccrMode ? "Loop" : "Planned";
