@@ -139,6 +139,15 @@ describe("scenario picker", () => {
     Object.defineProperty(window, "innerWidth", { configurable: true, value: original });
   });
 
+  it("closes when a new run starts, and stays closed when it ends", () => {
+    const { rerender } = render(<BailoutScenarioBar chips={chips} selectedId="loop" onSelect={() => undefined} />);
+    fireEvent.click(trigger());
+    rerender(<BailoutScenarioBar chips={chips} selectedId="loop" onSelect={() => undefined} loading />);
+    expect(screen.queryByRole("radiogroup")).toBeNull();
+    rerender(<BailoutScenarioBar chips={chips} selectedId="loop" onSelect={() => undefined} />);
+    expect(screen.queryByRole("radiogroup")).toBeNull();
+  });
+
   it("shows a spinner and the loading label on a disabled trigger while loading", () => {
     render(<BailoutScenarioBar chips={chips} selectedId="loop" onSelect={() => undefined} loading note="A note" />);
     const button = screen.getByRole("button", { name: "Scenarios Planning bailouts…" });

@@ -102,6 +102,11 @@ export function BailoutScenarioBar({
     if (open) rows.current[focusIndex]?.focus();
   }, [open, focusIndex]);
 
+  // A new run while open closes the panel; it does not come back by itself when the run ends.
+  useEffect(() => {
+    if (loading) setOpen(false);
+  }, [loading]);
+
   // A press or focus anywhere outside the bar closes the panel, leaving focus where it went.
   useEffect(() => {
     if (!open) return;
