@@ -94,6 +94,36 @@ describe("fake service", { timeout: 60000 }, () => {
     );
   });
 
+  it("answers a plan's team and keeps each member's own readiness", async () => {
+    const owner = service.model.seedSession({ firstName: "Ines", lastName: "Instructor" });
+    const diver = service.model.seedSession({ firstName: "Dan", lastName: "Diver" });
+    const stranger = service.model.seedSession({ firstName: "Sol" });
+    const plan = service.model.addPlan({ ownerId: owner.user.id, name: "Course dive", members: { [diver.user.id]: "diver" } });
+    const as = (session, method, path, body) =>
+      call(service.origin, {
+        method,
+        path,
+        headers: { Authorization: `Bearer ${session.token}`, ...(body === undefined ? {} : { "Content-Type": "application/json" }) },
+        body: body === undefined ? undefined : JSON.stringify(body),
+      });
+    const team = async (session) => JSON.parse((await as(session, "GET", `/api/plans/${plan.id}/team`)).text).data;
+
+    const before = await team(owner);
+    assert.deepEqual(
+      before.members.map((member) => [member.firstName, member.role, member.finalizedAt]),
+      [["Ines", "owner", null], ["Dan", "diver", null]],
+    );
+    assert.equal((await as(diver, "PUT", `/api/plans/${plan.id}/members/me/readiness`, { ready: true })).status, 204);
+    const marked = (await team(owner)).members[1].finalizedAt;
+    assert.ok(!Number.isNaN(Date.parse(marked)), "the member's ready time");
+    assert.equal((await as(diver, "PUT", `/api/plans/${plan.id}/members/me/readiness`, { ready: "yes" })).status, 400);
+    assert.equal((await team(diver)).members[1].finalizedAt, marked, "a refused mark changes nothing");
+    assert.equal((await as(diver, "PUT", `/api/plans/${plan.id}/members/me/readiness`, { ready: false })).status, 204);
+    assert.equal((await team(diver)).members[1].finalizedAt, null);
+    assert.equal((await as(stranger, "GET", `/api/plans/${plan.id}/team`)).status, 404);
+    assert.equal((await as(stranger, "PUT", `/api/plans/${plan.id}/members/me/readiness`, { ready: true })).status, 404);
+  });
+
   it("takes analytics batches and answers server-sent events", async () => {
     const batch = { batchId: "b1", sentAt: 1, batch: [{ event: "page_view" }] };
     const taken = await call(service.origin, {

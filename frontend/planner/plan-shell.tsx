@@ -7,6 +7,7 @@ import { useStore } from "zustand";
 
 import { PlanInputsProvider, PlanSections, planAccess, useReviewGating } from "./inputs";
 import { ReviewBody } from "../results/review";
+import "../results/finalize-step";
 import { useNarrowScreen } from "./narrow-screen";
 import { PlannerScreen } from "./plan-creation";
 import { planDisplayName } from "./plan-model";

@@ -6,6 +6,7 @@ import "./planner.css";
 import { useState, type ComponentType } from "react";
 
 import { Button, EmptyState, HeaderActionButton, PageHeader, type IconName } from "../common-ui";
+import { useHeaderMetrics } from "../results/header-metrics";
 import { useReplanTrigger } from "../results/plan-triggers";
 import { useOnline } from "../shell/connectivity";
 import { useNarrowScreen } from "./narrow-screen";
@@ -19,7 +20,7 @@ import {
   type PlanRecord,
 } from "./plan-model";
 import { usePlanStore, type PlanStore } from "./plan-store";
-import { HEADER_ACTION_ORDER, HEADER_ACTION_TEXTS, usePlannerSlots, type HeaderActionId, type PlannerStep } from "./planner-slots";
+import { HEADER_ACTION_ORDER, HEADER_ACTION_TEXTS, usePlannerSlots, type HeaderActionId, type PlannerStep, type StepBodyProps } from "./planner-slots";
 
 export const PLANNER_STEPS: ReadonlyArray<{ step: PlannerStep; label: string }> = [
   { step: "plan", label: "Plan" },
@@ -87,13 +88,17 @@ function ReplanTrigger() {
   return null;
 }
 
-function HeaderActions({ plan }: { plan: PlanRecord }) {
+function HeaderActions({ plan, step }: { plan: PlanRecord; step: PlannerStep }) {
   const actions = usePlannerSlots((slots) => slots.headerActions);
+  const widgets = usePlannerSlots((slots) => slots.headerWidgets);
   const online = useOnline();
   const shown = HEADER_ACTION_ORDER.filter((id) => actions[id] && (id !== "operation" || Boolean(plan.serverPlanId)));
-  if (shown.length === 0) return null;
+  if (shown.length === 0 && widgets.length === 0) return null;
   return (
     <>
+      {widgets.map((Widget, index) => (
+        <Widget key={index} step={step} />
+      ))}
       {shown.map((id) => {
         const texts = HEADER_ACTION_TEXTS[id];
         return (
@@ -202,6 +207,9 @@ export function PlannerPage({ onNewPlan, onEditDetails }: PlannerPageProps) {
     setChosen(null);
   }
 
+  const step = chosen && chosen.planId === activePlanId ? chosen.step : openingStep(record, levels, gasMixes);
+  const metrics = useHeaderMetrics(step);
+
   if (activePlanId === null || meta === null) {
     return (
       <div className="planner-page planner-page--empty">
@@ -221,7 +229,6 @@ export function PlannerPage({ onNewPlan, onEditDetails }: PlannerPageProps) {
     );
   }
 
-  const step = chosen && chosen.planId === activePlanId ? chosen.step : openingStep(record, levels, gasMixes);
   const goTo = (next: PlannerStep) => setChosen({ planId: activePlanId, step: next });
 
   if (planFromAI) {
@@ -240,7 +247,7 @@ export function PlannerPage({ onNewPlan, onEditDetails }: PlannerPageProps) {
 
   const status = record ? planDisplayStatus(record) : "draft";
   const isOwner = ownsPlan(record);
-  const Body: ComponentType | undefined = bodies[step];
+  const Body: ComponentType<StepBodyProps> | undefined = bodies[step];
   const narrowNext = NARROW_NEXT[section];
   const plan = record ?? { id: activePlanId, meta, levels, gasMixes, config: usePlanStore.getState().config, variations: [] };
 
@@ -257,7 +264,8 @@ export function PlannerPage({ onNewPlan, onEditDetails }: PlannerPageProps) {
         onEditTitle={isOwner && onEditDetails ? () => onEditDetails(plan) : undefined}
         editLabel="Edit plan details"
         meta={narrow ? compactHeaderVitals(summary ?? record?.summary ?? null, levels) : planHeaderMeta(meta) || undefined}
-        actions={<HeaderActions plan={plan} />}
+        metrics={metrics}
+        actions={<HeaderActions plan={plan} step={step} />}
         tabs={
           <nav className="planner-steps" aria-label="Planner steps">
             {PLANNER_STEPS.map((entry) => {
@@ -282,7 +290,7 @@ export function PlannerPage({ onNewPlan, onEditDetails }: PlannerPageProps) {
       {step === "plan" && isOwner && status === "finalized" ? <p className="planner-notice" role="note">{FINALIZED_OWNER_NOTICE}</p> : null}
       {step === "plan" && isOwner && status === "completed" ? <p className="planner-notice" role="note">{COMPLETED_OWNER_NOTICE}</p> : null}
       <div className="planner-step" data-step={step}>
-        {Body ? <Body /> : null}
+        {Body ? <Body goTo={goTo} /> : null}
       </div>
       {step === "plan" && narrow ? (
         <div className="planner-step__next">

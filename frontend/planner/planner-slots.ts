@@ -38,12 +38,21 @@ export interface SharedPlanView {
   shownId(): string | null;
 }
 
+/** What a step's body may do with the page: move to another step. */
+export interface StepBodyProps {
+  goTo(step: PlannerStep): void;
+}
+
+/** A header part another area draws for the open plan (the warnings button, the run figures). */
+export type HeaderWidget = ComponentType<{ step: PlannerStep }>;
+
 /** Why the diver cannot move on from the Plan step, or null. Read from the plan store's state. */
 export type StepBlockReason = (state: PlanStore) => string | null;
 
 export interface PlannerSlots {
   headerActions: Partial<Record<HeaderActionId, HeaderAction>>;
-  stepBodies: Partial<Record<PlannerStep, ComponentType>>;
+  stepBodies: Partial<Record<PlannerStep, ComponentType<StepBodyProps>>>;
+  headerWidgets: HeaderWidget[];
   blockReasons: StepBlockReason[];
   /** A reason a mounted component keeps up to date (the gas-set gating and its engine check). */
   liveBlockReason: string | null;
@@ -55,6 +64,7 @@ export interface PlannerSlots {
 export const plannerSlots = createStore<PlannerSlots>(() => ({
   headerActions: {},
   stepBodies: {},
+  headerWidgets: [],
   blockReasons: [],
   liveBlockReason: null,
   sharedPlans: null,
@@ -77,7 +87,7 @@ export function registerHeaderAction(action: HeaderAction): () => void {
 }
 
 /** Mounts the body of a step; the returned function removes it. */
-export function registerStepBody(step: PlannerStep, body: ComponentType): () => void {
+export function registerStepBody(step: PlannerStep, body: ComponentType<StepBodyProps>): () => void {
   plannerSlots.setState((slots) => ({ stepBodies: { ...slots.stepBodies, [step]: body } }));
   return () =>
     plannerSlots.setState((slots) => {
@@ -85,6 +95,12 @@ export function registerStepBody(step: PlannerStep, body: ComponentType): () => 
       const { [step]: _gone, ...rest } = slots.stepBodies;
       return { stepBodies: rest };
     });
+}
+
+/** Adds a header part, drawn in the order of registration; the returned function removes it. */
+export function registerHeaderWidget(widget: HeaderWidget): () => void {
+  plannerSlots.setState((slots) => ({ headerWidgets: [...slots.headerWidgets, widget] }));
+  return () => plannerSlots.setState((slots) => ({ headerWidgets: slots.headerWidgets.filter((entry) => entry !== widget) }));
 }
 
 /** Adds a reason that blocks the steps after "Plan"; the first non-null one is shown. */

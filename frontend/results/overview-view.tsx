@@ -12,6 +12,7 @@ import { KeyFigureStrip } from "./key-figure-strip";
 import { registerReviewTab, type ReviewStore } from "./review-tabs";
 import { loopAssumedSpan, noFullProfileText, NO_PROFILE_STEPS_TEXT, scenarioWarningMarkers } from "./scenarios";
 import { useShownPlan } from "./shown-plan";
+import { SeriesCardView } from "./series-card";
 import { UnresolvableCard } from "./unresolvable-card";
 
 /** Closed-circuit runs of a focused scenario are stroked with this style variable. */
@@ -70,6 +71,7 @@ export function OverviewView({ store }: { store: ReviewStore }) {
         </div>
       )}
       <KeyFigureStrip summary={summary} />
+      {focused ? null : <SeriesCardView store={store} />}
       <Modal open={expanded} onClose={() => setExpanded(false)} title="Dive Profile" size="xl" className="modal--full-window">
         {summary?.unresolvable ? (
           <UnresolvableCard title={title} unresolvable={summary.unresolvable} />

@@ -2,10 +2,18 @@
 // page mounts, and the scenario run, which the review and the report mount.
 import { useEffect } from "react";
 import type { StoreApi } from "zustand";
+import { createStore } from "zustand/vanilla";
 
 import { usePlanStore, type PlanStore } from "../planner/plan-store";
 
 export const REPLAN_QUIET_MS = 300;
+
+/** Whether a change waits for its quiet time before the re-plan; signing off waits for it. */
+export const replanState = createStore<{ pending: boolean }>(() => ({ pending: false }));
+
+const setPending = (pending: boolean) => {
+  if (replanState.getState().pending !== pending) replanState.setState({ pending });
+};
 
 type Store = Pick<StoreApi<PlanStore>, "getState" | "getInitialState" | "subscribe">;
 
@@ -17,8 +25,10 @@ export function mountReplanTrigger(store: Store, quietMs = REPLAN_QUIET_MS): () 
   let timer: ReturnType<typeof setTimeout> | null = null;
   const schedule = () => {
     if (timer !== null) clearTimeout(timer);
+    setPending(true);
     timer = setTimeout(() => {
       timer = null;
+      setPending(false);
       if (store.getState().activePlanId !== null) void store.getState().runPlan();
     }, quietMs);
   };
@@ -31,6 +41,7 @@ export function mountReplanTrigger(store: Store, quietMs = REPLAN_QUIET_MS): () 
     unsubscribe();
     if (timer !== null) clearTimeout(timer);
     timer = null;
+    setPending(false);
   };
 }
 

@@ -5,7 +5,7 @@
 import { formatTrimmed, MISSING, type MaybeNumber } from "../common-ui/format";
 import type { GfSolverOutput, PlanSummary, SeriesRecord } from "../planner/engine-types";
 import type { GasFinding } from "../planner/gases/gas-findings";
-import { circuitLimits, gasCircuits, type PlanGasMix, type PlannerConfig } from "../planner/plan-model";
+import { circuitLimits, gasCircuits, gasCylinders, type PlanGasMix, type PlannerConfig } from "../planner/plan-model";
 import { gasMixLabel } from "./gas-colours";
 import { isUnresolvable, type HeldWarning } from "./plan-results";
 import type { FocusedScenarioKind } from "./scenarios";
@@ -321,6 +321,33 @@ export function finalizeGasOrder<T extends PlanGasMix>(mixes: readonly T[]): T[]
       return a.index - b.index;
     })
     .map((entry) => entry.mix);
+}
+
+/** "12 L", "11 L × 2", or "-" without a size. */
+export function cylinderSetText(mix: Partial<PlanGasMix>): string {
+  const set = gasCylinders(mix);
+  if (!isFiniteNumber(set.sizeL) || set.sizeL <= 0) return set.count > 1 ? `× ${set.count}` : MISSING;
+  return set.count > 1 ? `${num(set.sizeL)} L × ${set.count}` : `${num(set.sizeL)} L`;
+}
+
+/** The switch depth on the circuit the gas is breathed on (the loop for loop-only gases). */
+export function gasSwitchDepth(mix: Partial<PlanGasMix>): number | undefined {
+  const depth = circuitLimits(mix, gasGroup(mix) === 0 ? "ccr" : "oc").switchDepthM;
+  return isFiniteNumber(depth) && depth > 0 ? depth : undefined;
+}
+
+/** A finalize gas row's detail: "{use type} · switch {d} m · {cylinders}", missing parts left out. */
+export function finalizeGasDetail(mix: Partial<PlanGasMix>): string {
+  const parts: string[] = [];
+  if (typeof mix.useType === "string" && mix.useType.trim() !== "") parts.push(mix.useType);
+  const depth = gasSwitchDepth(mix);
+  if (depth !== undefined) parts.push(`switch ${num(depth)} m`);
+  const set = gasCylinders(mix);
+  if (isFiniteNumber(set.sizeL) && set.sizeL > 0) {
+    const pressure = isFiniteNumber(set.workingPressureBar) && set.workingPressureBar > 0 ? ` @ ${num(set.workingPressureBar)} bar` : "";
+    parts.push(`${cylinderSetText(mix)}${pressure}`);
+  }
+  return parts.join(" · ");
 }
 
 const MONTHS = ["January", "February", "March", "April", "May", "June", "July", "August", "September", "October", "November", "December"];

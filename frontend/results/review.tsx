@@ -26,6 +26,8 @@ import "./gas-view";
 import "./overview-view";
 import "./tissues-view";
 import "./schedule-view";
+import "./settings-view";
+import { PlanVerdictLine } from "./review-warnings";
 import "./results.css";
 
 const NARROW_QUERY = `(max-width: ${NARROW_MAX_WIDTH_PX}px)`;
@@ -120,6 +122,7 @@ export function ReviewBody({ store = usePlanStore }: { store?: ReviewStore }) {
       {shown ? (
         <TabPanel idBase={ID_BASE} tabIdValue={stripActive} className="review-panel">
           {SCENARIO_TABS.includes(shown.id) ? <ScenarioRail store={store} /> : null}
+          {shown.id !== "settings" && shown.id !== "analysis" ? <PlanVerdictLine store={store} /> : null}
           {shown.id !== "settings" && shown.id !== "analysis" ? <LoopAssumedNote store={store} /> : null}
           {shown.render({ store, narrow })}
         </TabPanel>

@@ -38,6 +38,34 @@ const ownerOnly = (handle) =>
     role === "owner" ? handle(request, model, user, plan) : failure(403, "forbidden", "Only the plan's owner can do that."),
   );
 
+/** The plan's team as its team endpoint answers it: the owner first, then the members. */
+function teamView(plan, model) {
+  const member = (userId, role) => {
+    const user = model.users.get(userId);
+    const settings = plan.memberSettings[userId];
+    return {
+      userId,
+      firstName: user?.firstName ?? "",
+      lastName: user?.lastName ?? "",
+      role,
+      hasSettings: settings !== undefined && settings !== null,
+      error: null,
+      gases: Array.isArray(settings?.gases) ? settings.gases.map((gas) => ({ o2Percent: gas?.o2Percent ?? gas?.o2, hePercent: gas?.hePercent ?? gas?.he })) : [],
+      summary: null,
+      steps: null,
+      finalizedAt: plan.readiness[userId] ?? null,
+      operation: null,
+    };
+  };
+  return {
+    members: [member(plan.ownerId, "owner"), ...Object.entries(plan.members).map(([userId, role]) => member(userId, role))],
+    conservativeUserId: null,
+    configured: plan.sharedConfig !== null && plan.sharedConfig !== undefined,
+    mergedStops: [],
+    operation: null,
+  };
+}
+
 const isObject = (value) => typeof value === "object" && value !== null && !Array.isArray(value);
 
 /** The plan endpoints: the list, one plan, creation with invitations, updates, deletion, leaving. */
@@ -120,6 +148,21 @@ export const planEndpoints = [
     }),
   },
   {
+    method: "GET",
+    pattern: "/api/plans/:id/team",
+    handle: inPlan((_request, model, _user, plan) => data(teamView(plan, model))),
+  },
+  {
+    method: "PUT",
+    pattern: "/api/plans/:id/members/me/readiness",
+    handle: inPlan((request, _model, user, plan) => {
+      const ready = isObject(request.body) ? request.body.ready : undefined;
+      if (typeof ready !== "boolean") return badRequest("Readiness needs ready: true or false.");
+      plan.readiness[user.id] = ready ? new Date().toISOString() : null;
+      return noContent();
+    }),
+  },
+  {
     method: "DELETE",
     pattern: "/api/plans/:id",
     handle: ownerOnly((request, model) => {
@@ -134,6 +177,7 @@ export const planEndpoints = [
       if (request.params.userId !== user.id && role !== "owner") return failure(403, "forbidden", "Only the plan's owner can do that.");
       if (!(request.params.userId in plan.members)) return notFound("That member");
       delete plan.members[request.params.userId];
+      delete plan.readiness[request.params.userId];
       return noContent();
     }),
   },

@@ -10,6 +10,7 @@ import { randomUUID } from "node:crypto";
  *   invites: { email: string, role: string }[],
  *   members: Record<string, string>,
  *   memberSettings: Record<string, unknown>,
+ *   readiness: Record<string, string | null>,
  * }} FakePlan
  */
 
@@ -37,6 +38,8 @@ export function createPlanCollection() {
         invites: [],
         members: {},
         memberSettings: {},
+        // user id -> when the member marked the plan reviewed (ISO time), or null
+        readiness: {},
         ...fields,
       };
       plans.set(plan.id, plan);

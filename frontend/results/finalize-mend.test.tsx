@@ -1,0 +1,175 @@
+// Signing off needs a schedule that matches the inputs: the real engine plans the open plan through
+// a bridge that can hold its calls, and the finalize step and the warnings dialog follow the store.
+import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+
+import { createPlanStore } from "../planner/plan-store";
+import { DeferringBridge, installBridge } from "../test/deferring-bridge";
+import { startEngineServer } from "../test/engine-server.mjs";
+import { FinalizeStep } from "./finalize-step";
+import { mountReplanTrigger } from "./plan-triggers";
+import { NO_SCHEDULE_TEXT, PLAN_FAILED_TEXT, PLAN_PENDING_TEXT } from "./review-model";
+import { HeaderWarnings, reviewWarningsStore } from "./review-warnings";
+import { TRIMIX_REFERENCE } from "./testdata/plans";
+
+const ENGINE_TIMEOUT_MS = 120_000;
+
+let engine: { url: string; stop: () => Promise<void> };
+let deadUrl: string;
+let bridge: DeferringBridge;
+let uninstall: () => void;
+
+beforeAll(async () => {
+  engine = await startEngineServer();
+  const stopped = await startEngineServer();
+  deadUrl = stopped.url;
+  await stopped.stop();
+}, 30_000);
+
+afterAll(async () => {
+  await engine?.stop();
+});
+
+beforeEach(() => {
+  localStorage.clear();
+  reviewWarningsStore.setState({ warnings: [], coverageError: null });
+  bridge = new DeferringBridge(engine.url);
+  bridge.passThrough = true;
+  uninstall = installBridge(bridge);
+  vi.spyOn(console, "error").mockImplementation(() => undefined);
+});
+
+afterEach(() => {
+  uninstall();
+  vi.restoreAllMocks();
+});
+
+function openPlan(serverRole?: string) {
+  const store = createPlanStore();
+  store.getState().hydrateLocalPlans([{ ...TRIMIX_REFERENCE, ...(serverRole ? { serverPlanId: "s-1", serverRole } : {}) }]);
+  store.getState().setActivePlan(TRIMIX_REFERENCE.id);
+  render(
+    <>
+      <HeaderWarnings step="save" store={store} />
+      <FinalizeStep store={store} session={null} />
+    </>,
+  );
+  return store;
+}
+
+const finalizeButton = () => screen.getByRole("button", { name: "Finalize plan" });
+
+/** Ticks every acknowledgement once the engine's warnings have arrived. */
+async function acknowledgeAll() {
+  await screen.findByRole("checkbox", { name: /^Acknowledge: / });
+  for (const box of screen.getAllByRole("checkbox") as HTMLInputElement[]) if (!box.checked) fireEvent.click(box);
+}
+
+/** The plan computes again and, acknowledged, can be finalized. */
+async function computesAgain(store: ReturnType<typeof createPlanStore>) {
+  bridge.engineUrl = engine.url;
+  bridge.passThrough = true;
+  await act(() => store.getState().runPlan());
+  await acknowledgeAll();
+  await waitFor(() => expect(finalizeButton().hasAttribute("disabled")).toBe(false));
+  expect(screen.queryByText(NO_SCHEDULE_TEXT)).toBeNull();
+}
+
+describe("finalizing a plan without a valid schedule", () => {
+  it(
+    "lists a 400 m level's engine text as Must fix and refuses until the plan computes again",
+    async () => {
+      const store = openPlan();
+      act(() => store.getState().updateLevel(1, { depth: 400 }));
+      await act(() => store.getState().runPlan());
+      const detail = store.getState().planSummary?.unresolvable?.detail;
+      expect(detail).toBe("Level 1 depth must be more than 0 m and at most 300 m. It is 400 m.");
+
+      fireEvent.click(await screen.findByRole("button", { name: /^1 critical warning\. Open the warnings list$/ }));
+      const mustFix = within(screen.getByRole("dialog", { name: "Dive Warnings" })).getByRole("region", { name: "Must fix · 1" });
+      expect(mustFix.textContent).toContain(detail);
+      fireEvent.click(screen.getByRole("button", { name: "Close" }));
+
+      expect(finalizeButton().hasAttribute("disabled")).toBe(true);
+      expect(finalizeButton().getAttribute("title")).toBe(NO_SCHEDULE_TEXT);
+      expect(screen.getByText(NO_SCHEDULE_TEXT)).toBeTruthy();
+      // Acknowledging the engine's text does not make a schedule.
+      await acknowledgeAll();
+      expect(finalizeButton().getAttribute("title")).toBe(NO_SCHEDULE_TEXT);
+
+      act(() => store.getState().updateLevel(1, { depth: 60 }));
+      await computesAgain(store);
+    },
+    ENGINE_TIMEOUT_MS,
+  );
+
+  for (const role of ["owner", "diver"]) {
+    it(
+      `refuses the ${role} while a re-plan is held by the engine`,
+      async () => {
+        const store = openPlan(role);
+        await act(() => store.getState().runPlan());
+        const name = role === "owner" ? "Finalize plan" : "Mark as Reviewed";
+        if (role === "owner") await acknowledgeAll();
+        const button = screen.getByRole("button", { name });
+        await waitFor(() => expect(button.hasAttribute("disabled")).toBe(false));
+
+        bridge.passThrough = false;
+        let run: Promise<void> = Promise.resolve();
+        act(() => {
+          run = store.getState().runPlan();
+        });
+        expect(store.getState().planLoading).toBe(true);
+        expect(button.hasAttribute("disabled")).toBe(true);
+        expect(button.getAttribute("title")).toBe(PLAN_PENDING_TEXT);
+        expect(screen.getByText(PLAN_PENDING_TEXT)).toBeTruthy();
+        bridge.passThrough = true;
+        await act(async () => {
+          await bridge.settle();
+          await run;
+        });
+        await waitFor(() => expect(button.hasAttribute("disabled")).toBe(false));
+      },
+      ENGINE_TIMEOUT_MS,
+    );
+  }
+
+  it(
+    "refuses after a failed run, which keeps the old schedule beside the new inputs",
+    async () => {
+      const store = openPlan();
+      await act(() => store.getState().runPlan());
+      await acknowledgeAll();
+      expect(finalizeButton().hasAttribute("disabled")).toBe(false);
+
+      act(() => store.getState().updateLevel(1, { bottomTime: 25 }));
+      bridge.engineUrl = deadUrl;
+      await act(() => store.getState().runPlan());
+      expect(store.getState().planError).not.toBeNull();
+      expect(store.getState().plannerSteps.length).toBeGreaterThan(0);
+      expect(finalizeButton().hasAttribute("disabled")).toBe(true);
+      expect(finalizeButton().getAttribute("title")).toBe(PLAN_FAILED_TEXT);
+
+      await computesAgain(store);
+    },
+    ENGINE_TIMEOUT_MS,
+  );
+
+  it(
+    "refuses while an edit waits for its re-plan",
+    async () => {
+      const store = openPlan();
+      await act(() => store.getState().runPlan());
+      await acknowledgeAll();
+      const unmount = mountReplanTrigger(store, 60_000);
+      try {
+        act(() => store.getState().updateConfig({ gfHigh: 75 }));
+        expect(finalizeButton().getAttribute("title")).toBe(PLAN_PENDING_TEXT);
+      } finally {
+        act(() => unmount());
+      }
+      expect(finalizeButton().hasAttribute("disabled")).toBe(false);
+    },
+    ENGINE_TIMEOUT_MS,
+  );
+});
