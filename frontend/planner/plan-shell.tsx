@@ -8,6 +8,7 @@ import { useStore } from "zustand";
 import { PlanInputsProvider, PlanSections, planAccess, useReviewGating } from "./inputs";
 import { ReviewBody } from "../results/review";
 import "../results/finalize-step";
+import "../report/finalize-report-actions";
 import { useNarrowScreen } from "./narrow-screen";
 import { PlannerScreen } from "./plan-creation";
 import { planDisplayName } from "./plan-model";

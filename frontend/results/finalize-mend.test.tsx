@@ -59,9 +59,24 @@ function openPlan(serverRole?: string) {
 
 const finalizeButton = () => screen.getByRole("button", { name: "Finalize plan" });
 
-/** Ticks every acknowledgement once the engine's warnings have arrived. */
+/** Resolves once the warnings list has not changed for a while (the gas checks answer after the plan). */
+async function warningsSettled() {
+  let last = "";
+  let since = Date.now();
+  await waitFor(
+    () => {
+      const now = JSON.stringify(reviewWarningsStore.getState().warnings);
+      if (now !== last) [last, since] = [now, Date.now()];
+      expect(Date.now() - since).toBeGreaterThan(800);
+    },
+    { timeout: 30_000, interval: 100 },
+  );
+}
+
+/** Ticks every acknowledgement once the engine's warnings have all arrived. */
 async function acknowledgeAll() {
-  await screen.findByRole("checkbox", { name: /^Acknowledge: / });
+  await screen.findAllByRole("checkbox", { name: /^Acknowledge: / });
+  await warningsSettled();
   for (const box of screen.getAllByRole("checkbox") as HTMLInputElement[]) if (!box.checked) fireEvent.click(box);
 }
 
@@ -83,11 +98,16 @@ describe("finalizing a plan without a valid schedule", () => {
       act(() => store.getState().updateLevel(1, { depth: 400 }));
       await act(() => store.getState().runPlan());
       const detail = store.getState().planSummary?.unresolvable?.detail;
+      await warningsSettled();
       expect(detail).toBe("Level 1 depth must be more than 0 m and at most 300 m. It is 400 m.");
 
-      fireEvent.click(await screen.findByRole("button", { name: /^1 critical warning\. Open the warnings list$/ }));
-      const mustFix = within(screen.getByRole("dialog", { name: "Dive Warnings" })).getByRole("region", { name: "Must fix · 1" });
-      expect(mustFix.textContent).toContain(detail);
+      // The gas-set check also finds nothing breathable at 400 m: two critical items.
+      fireEvent.click(await screen.findByRole("button", { name: /^2 critical warnings(, \d+ advisories)?\. Open the warnings list$/ }));
+      const mustFix = within(screen.getByRole("dialog", { name: "Dive Warnings" })).getByRole("region", { name: "Must fix · 2" });
+      expect(within(mustFix).getAllByRole("listitem").map((item) => item.textContent)).toEqual([
+        `Critical${detail}`,
+        "CriticalNo gas can be breathed at the plan's maximum depth (400 m). Adjust your mixes or the depth.",
+      ]);
       fireEvent.click(screen.getByRole("button", { name: "Close" }));
 
       expect(finalizeButton().hasAttribute("disabled")).toBe(true);

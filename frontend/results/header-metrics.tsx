@@ -23,9 +23,7 @@ export function useHeaderMetrics(step: PlannerStep, store: ReviewStore = usePlan
   const coverageError = useStore(reviewWarningsStore, (state) => state.coverageError);
   const onReview = step === "review";
   const vitals = compactVitals({ summary: onReview ? shown.summary : main, levels, gasMixes, config, planError, coverageError });
-  // A bailout or lost-gas plan under an overrun counts as the overrun's.
-  const kind = shown.focused ? (shown.focused.kind.startsWith("overrun") ? "overrun" : (shown.focused.kind as "bailout" | "lossOfDeco")) : null;
-  return headerMetrics(vitals, onReview ? shownPlanKind(kind, config.ccrMode === true) : null).map((metric) => ({
+  return headerMetrics(vitals, onReview ? shownPlanKind(shown.focused?.kind ?? null, config.ccrMode === true) : null).map((metric) => ({
     id: metric.label.startsWith("TTS") ? "tts" : "runtime",
     label: metric.label,
     value: metric.value,

@@ -5,11 +5,12 @@ import { launchChromium } from "./browser.mjs";
 import { startEngineServer } from "./engine-server.mjs";
 import { startFakeService } from "./fake-service/server.mjs";
 
-export function engineSuite() {
+/** `serviceOptions` go to the fake service beside the test pages and the engine (a `distDir`, say). */
+export function engineSuite(serviceOptions = {}) {
   const suite = {};
   before(async () => {
     suite.engine = await startEngineServer();
-    suite.service = await startFakeService({ testPagesDir: process.env.BENTHORIX_TEST_PAGES, engineUrl: suite.engine.url });
+    suite.service = await startFakeService({ testPagesDir: process.env.BENTHORIX_TEST_PAGES, engineUrl: suite.engine.url, ...serviceOptions });
     suite.browser = await launchChromium();
   });
   after(async () => {
