@@ -133,11 +133,16 @@ export class WebDriverClient {
     const client = new WebDriverClient(`http://127.0.0.1:${port}`);
     client.process = spawn("WebKitWebDriver", [`--port=${port}`], { env, stdio: ["ignore", "inherit", "inherit"] });
     await waitFor("WebKitWebDriver", async () => ((await client.call("GET", "/status")).ready ? true : undefined));
-    const created = await client.call("POST", "/session", {
+    await client.open(binary);
+    return client;
+  }
+
+  // Starts `binary` in a new session of this driver.
+  async open(binary) {
+    const created = await this.call("POST", "/session", {
       capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary, args: ["--automation"] } } },
     });
-    client.session = created.sessionId;
-    return client;
+    this.session = created.sessionId;
   }
 
   async screenshot() {

@@ -1,0 +1,110 @@
+// The signed-in desktop window end to end: the real program inside a keyring session of its own
+// under Xvfb, driven through WebKitWebDriver against the fake service, restarted where a case needs
+// it. The session token lives in the keyring, never in the web view's storage.
+// BENTHORIX_DESKTOP_BIN and BENTHORIX_CLI_BIN name the programs, BENTHORIX_E2E_OUT the folder for
+// the screenshots.
+import assert from "node:assert/strict";
+import { after, before, describe, it } from "node:test";
+
+import { DESKTOP_ORIGIN } from "../../../frontend/test/fake-service/server.mjs";
+import { writeScreenshot } from "../../../frontend/test/screenshots.mjs";
+import { waitFor } from "./desktop_driver.mjs";
+import { pageOf, startDesktopSession } from "./desktop_session.mjs";
+
+const TOKEN_KEY = "benthorix.auth.token";
+const BOT_CHECK_HEADER = "cf-turnstile-response";
+const PASSWORD = "correct horse battery";
+const SIGN_IN_EMAIL = "sign-in@example.com";
+
+// Signed in, the frame shows with no veil and no gate.
+const SIGNED_IN = `done(document.documentElement.dataset.ready === "true" && !document.querySelector(".boot-veil") &&
+  document.querySelector(".app-frame") && !document.querySelector(".sign-in-gate") ? true : undefined)`;
+const SIGNED_OUT = `done(!document.querySelector(".boot-veil") && document.querySelector(".sign-in-gate") ? true : undefined)`;
+// Every local-storage value that holds the text.
+const STORED_WITH = `done(Object.keys(localStorage).filter((key) => (localStorage.getItem(key) ?? "").includes(arguments[0])))`;
+
+describe("signed-in desktop session", { timeout: 600000 }, () => {
+  let session;
+  let page;
+  // The account the page signs in to.
+  let signInUser;
+
+  const bearerRequests = (path, token) =>
+    session.service.requestsTo(path).filter((entry) => entry.headers.authorization === `Bearer ${token}`);
+  // A case's body; on a failure the window as it was goes to the screenshots too.
+  const shown = (body) => async (t) => {
+    try {
+      await body(t);
+    } catch (error) {
+      const shot = session?.running ? await page.screenshot().catch(() => undefined) : undefined;
+      if (shot) writeScreenshot(`failed ${t.name}`, shot);
+      throw error;
+    }
+  };
+
+  before(async () => {
+    session = await startDesktopSession({ seed: true });
+    page = pageOf(session.driver);
+    signInUser = session.service.model.accounts.create({ email: SIGN_IN_EMAIL, firstName: "Sam", lastName: "Signin", password: PASSWORD });
+    await session.launch();
+  });
+
+  after(async () => {
+    await session?.close();
+  });
+
+  it("restores the keyring's session with its bearer, keeps the token out of local storage, and again after a restart", shown(async () => {
+    const { token } = session.account;
+    await page.until("the signed-in frame", SIGNED_IN);
+    const first = bearerRequests("/api/auth/me", token);
+    assert.ok(first.length >= 1, "the restore asked the service for the account with the keyring's token");
+    assert.equal(first[0].headers.origin, DESKTOP_ORIGIN);
+    assert.equal(await page.run(`done(localStorage.getItem("${TOKEN_KEY}"))`), null);
+    assert.deepEqual(await page.run(STORED_WITH, [token]), [], "no stored value holds the token");
+    writeScreenshot("desktop session restored from the keyring", await page.screenshot());
+
+    await session.restart();
+    await page.until("the signed-in frame after the restart", SIGNED_IN);
+    await waitFor("the restore's request after the restart", () => (bearerRequests("/api/auth/me", token).length > first.length ? true : undefined));
+    assert.equal(await page.run(`done(localStorage.getItem("${TOKEN_KEY}"))`), null);
+  }));
+
+  it("signs in through the page without a bot check, keeps the token in the keyring only, and restores it after a restart", shown(async () => {
+    await page.go("/auth");
+    await page.click({ role: "button", name: "Sign out" });
+    await page.until("the sign-in gate", SIGNED_OUT);
+    assert.equal(await session.cli("session_token_get"), null, "signing out cleared the keyring");
+
+    await page.find({ label: "Email" });
+    assert.equal(await page.has({ css: ".turnstile, iframe, script[src*='turnstile']" }), false, "no bot-check widget or script");
+    await page.fill({ label: "Email" }, SIGN_IN_EMAIL);
+    await page.fill({ label: "Password" }, PASSWORD);
+    writeScreenshot("desktop sign-in form", await page.screenshot());
+    await page.click({ css: "form.auth-form button[type=submit]" });
+    await page.until("the signed-in frame after signing in", SIGNED_IN);
+
+    const logins = session.service.requestsTo("/api/auth/login", "POST");
+    assert.equal(logins.length, 1);
+    assert.equal(logins[0].body.email, SIGN_IN_EMAIL);
+    assert.deepEqual(
+      session.service.received.filter((entry) => BOT_CHECK_HEADER in entry.headers).map((entry) => entry.path),
+      [],
+      "no request carries the bot-check header",
+    );
+    const token = await session.cli("session_token_get");
+    assert.equal(typeof token, "string");
+    assert.equal(session.service.model.userForToken(token)?.email, SIGN_IN_EMAIL, "the keyring holds the token the service issued");
+    assert.equal(await page.run(`done(localStorage.getItem("${TOKEN_KEY}"))`), null);
+    assert.deepEqual(await page.run(STORED_WITH, [token]), []);
+    writeScreenshot("desktop signed in through the page", await page.screenshot());
+
+    const before = bearerRequests("/api/auth/me", token).length;
+    await session.restart();
+    await page.until("the signed-in frame after the restart", SIGNED_IN);
+    await waitFor("the restore's request", () => (bearerRequests("/api/auth/me", token).length > before ? true : undefined));
+    assert.equal(session.service.requestsTo("/api/auth/login", "POST").length, 1, "no second sign-in");
+    assert.equal(await page.has({ css: ".sign-in-gate" }), false);
+  }));
+
+
+});
