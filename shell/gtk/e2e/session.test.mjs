@@ -1,6 +1,6 @@
 // The signed-in desktop window end to end: the real program inside a keyring session of its own
 // under Xvfb, driven through WebKitWebDriver against the fake service, restarted where a case needs
-// it. The session token lives in the keyring, never in the web view's storage.
+// it. The session token lives in the keyring, the plans and defaults in the web view's own storage.
 // BENTHORIX_DESKTOP_BIN and BENTHORIX_CLI_BIN name the programs, BENTHORIX_E2E_OUT the folder for
 // the screenshots.
 import assert from "node:assert/strict";
@@ -31,6 +31,22 @@ describe("signed-in desktop session", { timeout: 600000 }, () => {
 
   const bearerRequests = (path, token) =>
     session.service.requestsTo(path).filter((entry) => entry.headers.authorization === `Bearer ${token}`);
+  const servicePlan = (name) => [...session.service.model.plans.values()].find((plan) => plan.name === name && plan.ownerId === signInUser.id);
+  // The page asks the service at once instead of at its next probe.
+  const reprobe = () => page.run("window.dispatchEvent(new Event('online')); done(true)");
+  const panel = ["complementary", "Plans"];
+  // Offline, the frame marks the Assistant unavailable.
+  const goOffline = async () => {
+    await session.stopService();
+    await reprobe();
+    await page.until("the page to go offline", `done(document.querySelector(".nav-item--unavailable") ? true : undefined)`);
+  };
+  const goOnline = async () => {
+    await session.startService();
+    await reprobe();
+    await page.until("the page to be back online", `done(document.querySelector(".nav-item--unavailable") ? undefined : true)`);
+  };
+
   // A case's body; on a failure the window as it was goes to the screenshots too.
   const shown = (body) => async (t) => {
     try {
@@ -41,6 +57,24 @@ describe("signed-in desktop session", { timeout: 600000 }, () => {
       throw error;
     }
   };
+
+  async function createPlan(name, { online }) {
+    const nameField = { label: "Dive Name", within: ["dialog", "New Dive Plan"] };
+    await page.clickFor({ role: "button", name: "New plan", within: panel }, nameField);
+    await page.fill(nameField, name);
+    await page.click({ role: "button", name: "Next →", within: ["dialog", "New Dive Plan"] });
+    if (online) await page.click({ role: "button", name: "Create plan →", within: ["dialog", "Invite your team"] });
+    await page.find({ role: "heading", name });
+    // The new plan's first computation moves the page on to its Review step: wait for it.
+    await page.until(`the first computation of ${name}`, `const row = [...document.querySelectorAll(".plan-row")].find((r) => r.textContent.startsWith(arguments[0]));
+      done(row && !row.textContent.includes("No plan computed") ? true : undefined)`, [name], 60000);
+  }
+
+  // A plan with a stored summary opens on the Review step; the sections are on the Plan step.
+  async function openSection(tab) {
+    await page.clickFor({ role: "button", name: "Plan", within: ["navigation", "Planner steps"] }, { role: "tab", name: tab });
+    await page.clickFor({ role: "tab", name: tab }, { css: `.plan-section__title`, text: tab });
+  }
 
   before(async () => {
     session = await startDesktopSession({ seed: true });
@@ -104,6 +138,61 @@ describe("signed-in desktop session", { timeout: 600000 }, () => {
     await waitFor("the restore's request", () => (bearerRequests("/api/auth/me", token).length > before ? true : undefined));
     assert.equal(session.service.requestsTo("/api/auth/login", "POST").length, 1, "no second sign-in");
     assert.equal(await page.has({ css: ".sign-in-gate" }), false);
+  }));
+
+  it("keeps a plan created and one deleted while the service is down across a restart, and sends both once it is back", shown(async () => {
+    await page.go("/plans");
+    await createPlan("Doomed reef", { online: true });
+    await waitFor("the plan on the service", () => servicePlan("Doomed reef"));
+    const doomed = servicePlan("Doomed reef");
+    // Linked on the device: the page pushes the plan to its new server copy.
+    await waitFor("the push to the new server copy", () => (session.service.requestsTo(`/api/plans/${doomed.id}`, "PATCH").length > 0 ? true : undefined));
+
+    await goOffline();
+    await page.click({ role: "button", name: "Delete Doomed reef", within: panel });
+    await page.click({ role: "button", name: "Delete", within: ["dialog", "Delete Plan"] });
+    await waitFor("the deleted row to go", async () => ((await page.has({ role: "button", name: "Doomed reef", prefix: true, within: panel })) ? undefined : true));
+    await createPlan("Offline wreck", { online: false });
+    writeScreenshot("desktop plans changed while the service is down", await page.screenshot());
+
+    await session.restart();
+    await page.until("the signed-in frame after the restart", SIGNED_IN);
+    await page.go("/plans");
+    await page.find({ role: "button", name: "Offline wreck", prefix: true, within: panel });
+    assert.equal(await page.has({ role: "button", name: "Doomed reef", prefix: true, within: panel }), false, "the deleted plan stays gone");
+    writeScreenshot("desktop plans after a restart while the service is down", await page.screenshot());
+
+    const deletesBefore = session.service.requestsTo(`/api/plans/${doomed.id}`, "DELETE").length;
+    assert.equal(deletesBefore, 0);
+    await goOnline();
+    await waitFor("the offline plan on the service", () => servicePlan("Offline wreck"));
+    await waitFor("the delete on the service", () => (session.service.model.plans.has(doomed.id) ? undefined : true));
+    // The list the page pulls again does not bring the deleted plan back.
+    await reprobe();
+    await page.find({ role: "button", name: "Offline wreck", prefix: true, within: panel });
+    assert.equal(await page.has({ role: "button", name: "Doomed reef", prefix: true, within: panel }), false);
+    assert.equal(session.service.requestsTo(`/api/plans/${doomed.id}`, "DELETE").length, 1, "one DELETE");
+    assert.equal(session.service.requestsTo("/api/plans", "POST").filter((entry) => entry.body?.name === "Offline wreck").length, 1, "one creation");
+  }));
+
+  it("seeds the next new plan with the Working SAC entered in another plan, after a restart", shown(async () => {
+    // With the service down the defaults can only come from the web view's own storage.
+    await goOffline();
+    await page.click({ role: "button", name: "Offline wreck", prefix: true, within: panel });
+    await page.find({ role: "heading", name: "Offline wreck" });
+    await openSection("Work Rates");
+    const sac = { label: "Working SAC (L/min)", prefix: true };
+    await page.fill(sac, "17");
+    await page.leave(sac);
+    await page.until("the defaults saved", `done(/"workingSacLPerMin":17\\b/.test(localStorage.getItem("benthorix.plannerDefaults.v1") ?? "") || undefined)`);
+
+    await session.restart();
+    await page.until("the signed-in frame after the restart", SIGNED_IN);
+    await page.go("/plans");
+    await createPlan("Next morning", { online: false });
+    await openSection("Work Rates");
+    assert.equal(await page.value(sac), "17");
+    writeScreenshot("desktop new plan seeded with the working sac", await page.screenshot());
   }));
 
 
