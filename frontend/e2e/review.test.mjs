@@ -10,6 +10,7 @@ import { describe, it } from "node:test";
 import { promisify } from "node:util";
 
 import { engineSuite } from "../test/engine-suite.mjs";
+import { engineStopRows, SCHEDULE_ROWS_SCRIPT } from "../test/schedule-rows.mjs";
 import { writeScreenshot } from "../test/screenshots.mjs";
 
 const WIDTHS = [375, 1400];
@@ -27,25 +28,6 @@ async function cliPlanDive(args) {
   } finally {
     rmSync(dir, { recursive: true, force: true });
   }
-}
-
-// The engine's stop rows as a diver reads them: a run of stop rows at one depth on one gas is one
-// stop, from the row before it to its last row; depths and times rounded up to whole numbers.
-function engineStopRows(steps) {
-  const rows = [];
-  const up = (value) => String(Math.ceil(value - 1e-9) + 0);
-  for (let i = 0; i < steps.length; i++) {
-    const row = steps[i];
-    if (row.stepType !== "Stop") continue;
-    const previous = steps[i - 1];
-    const continues = previous?.stepType === "Stop" && Math.abs(previous.depthM - row.depthM) < 0.01 && previous.gas === row.gas && previous.ppo2 === row.ppo2;
-    if (continues) {
-      rows[rows.length - 1].end = row.timeMin;
-    } else {
-      rows.push({ depth: row.depthM, start: previous.timeMin, end: row.timeMin, gas: `${row.mode === "CC" ? "CC" : "OC"} ${row.gas}` });
-    }
-  }
-  return rows.map((row) => [up(row.depth), up(row.end - row.start), up(row.end), row.gas]);
 }
 
 describe("Review step in Chromium", { timeout: 300000 }, () => {
@@ -71,13 +53,7 @@ describe("Review step in Chromium", { timeout: 300000 }, () => {
       return !state.planLoading && (state.steps > 0 || state.unresolvable || state.planError !== null);
     }, undefined, { timeout: 60000 });
 
-  async function tableRows(page) {
-    return page.evaluate(() =>
-      Array.from(document.querySelectorAll(".review-panel .schedule-table tbody tr"), (row) =>
-        Array.from(row.querySelectorAll("td:not(.table-rail):not(.table-warning-cell)"), (cell) => cell.textContent),
-      ),
-    );
-  }
+  const tableRows = (page) => page.evaluate(SCHEDULE_ROWS_SCRIPT);
 
   it("shows the engine's stop rows for the reference dive in Advanced, and every preset", async () => {
     for (const width of WIDTHS) {

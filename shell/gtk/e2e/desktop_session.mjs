@@ -6,9 +6,10 @@
 // view's own storage.
 import { execFile, spawn } from "node:child_process";
 import { mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
+import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { fileURLToPath } from "node:url";
+import { fileURLToPath, pathToFileURL } from "node:url";
 import { promisify } from "node:util";
 
 import { startFakeService } from "../../../frontend/test/fake-service/server.mjs";
@@ -272,4 +273,26 @@ export function pageOf(driver) {
     screenshot: () => driver.screenshot(),
   };
   return page;
+}
+
+const frontendDir = fileURLToPath(new URL("../../../frontend/", import.meta.url));
+
+/**
+ * A module of TypeScript `source` over the web interface's own modules (imports relative to
+ * frontend/), bundled with the interface's esbuild, so that a suite builds its data with the same
+ * code as the page.
+ */
+export async function frontendModule(source) {
+  const esbuildPath = createRequire(join(frontendDir, "package.json")).resolve("esbuild");
+  const esbuild = await import(pathToFileURL(esbuildPath).href);
+  const build = esbuild.build ?? esbuild.default.build;
+  const built = await build({
+    stdin: { contents: source, resolveDir: frontendDir, loader: "ts" },
+    bundle: true,
+    platform: "node",
+    format: "esm",
+    write: false,
+    logLevel: "error",
+  });
+  return import(`data:text/javascript;base64,${Buffer.from(built.outputFiles[0].text).toString("base64")}`);
 }

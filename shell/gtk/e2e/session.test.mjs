@@ -1,15 +1,17 @@
 // The signed-in desktop window end to end: the real program inside a keyring session of its own
 // under Xvfb, driven through WebKitWebDriver against the fake service, restarted where a case needs
-// it. The session token lives in the keyring, the plans and defaults in the web view's own storage.
+// it. The session token lives in the keyring, the plans and defaults in the web view's own storage,
+// and the engine runs in the program.
 // BENTHORIX_DESKTOP_BIN and BENTHORIX_CLI_BIN name the programs, BENTHORIX_E2E_OUT the folder for
 // the screenshots.
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
 
 import { DESKTOP_ORIGIN } from "../../../frontend/test/fake-service/server.mjs";
+import { engineStopRows, SCHEDULE_ROWS_SCRIPT } from "../../../frontend/test/schedule-rows.mjs";
 import { writeScreenshot } from "../../../frontend/test/screenshots.mjs";
 import { waitFor } from "./desktop_driver.mjs";
-import { pageOf, startDesktopSession } from "./desktop_session.mjs";
+import { frontendModule, pageOf, startDesktopSession } from "./desktop_session.mjs";
 
 const TOKEN_KEY = "benthorix.auth.token";
 const BOT_CHECK_HEADER = "cf-turnstile-response";
@@ -26,7 +28,8 @@ const STORED_WITH = `done(Object.keys(localStorage).filter((key) => (localStorag
 describe("signed-in desktop session", { timeout: 600000 }, () => {
   let session;
   let page;
-  // The account the page signs in to.
+  let reference;
+  // The account the page signs in to; the reference dive waits for it on the service.
   let signInUser;
 
   const bearerRequests = (path, token) =>
@@ -80,6 +83,16 @@ describe("signed-in desktop session", { timeout: 600000 }, () => {
     session = await startDesktopSession({ seed: true });
     page = pageOf(session.driver);
     signInUser = session.service.model.accounts.create({ email: SIGN_IN_EMAIL, firstName: "Sam", lastName: "Signin", password: PASSWORD });
+    // The reference trimix dive, as the page itself stores and plans it.
+    reference = await frontendModule(`
+      import { TRIMIX_REFERENCE } from "./results/testdata/plans";
+      import { encodePlanPayload } from "./planner/plan-payload";
+      import { buildPlanInput } from "./planner/plan-input";
+      export const payload = encodePlanPayload({ ...TRIMIX_REFERENCE, id: crypto.randomUUID() });
+      export const name = TRIMIX_REFERENCE.meta.name;
+      export const input = buildPlanInput(TRIMIX_REFERENCE.levels, TRIMIX_REFERENCE.gasMixes, TRIMIX_REFERENCE.config);
+    `);
+    session.service.model.addPlan({ ownerId: signInUser.id, name: reference.name, payload: reference.payload });
     await session.launch();
   });
 
@@ -142,6 +155,8 @@ describe("signed-in desktop session", { timeout: 600000 }, () => {
 
   it("keeps a plan created and one deleted while the service is down across a restart, and sends both once it is back", shown(async () => {
     await page.go("/plans");
+    // The reference dive of the account arrived with the sign-in.
+    await page.find({ role: "button", name: reference.name, prefix: true, within: panel });
     await createPlan("Doomed reef", { online: true });
     await waitFor("the plan on the service", () => servicePlan("Doomed reef"));
     const doomed = servicePlan("Doomed reef");
@@ -195,5 +210,24 @@ describe("signed-in desktop session", { timeout: 600000 }, () => {
     writeScreenshot("desktop new plan seeded with the working sac", await page.screenshot());
   }));
 
+  it("plans the reference trimix dive in the program while the service is down, and shows its schedule", shown(async () => {
+    await goOffline();
+    const engineCalls = session.service.requestsTo("/api/engine/plan_dive").length;
+    await page.click({ role: "button", name: reference.name, prefix: true, within: panel });
+    await page.find({ role: "heading", name: reference.name });
+    await page.clickFor({ role: "button", name: "Review", within: ["navigation", "Planner steps"] }, { role: "tab", name: "Schedule" });
+    await page.clickFor({ role: "tab", name: "Schedule" }, { role: "radio", name: "Advanced" });
+    await page.click({ role: "radio", name: "Advanced" });
+    await page.until("the schedule", `done(document.querySelector(".schedule-table--advanced tbody tr") ? true : undefined)`, undefined, 60000);
 
+    const printed = await session.cli("plan_dive", { input: reference.input });
+    const stops = (await page.run(`done(${SCHEDULE_ROWS_SCRIPT})`))
+      .filter((cells) => cells[1] === "Stop")
+      .map((cells) => [cells[0], cells[2], cells[3], cells[4]]);
+    assert.deepEqual(stops, engineStopRows(printed.steps));
+    assert.equal(stops[0][0], "33");
+    assert.equal(session.service.requestsTo("/api/engine/plan_dive").length, engineCalls, "no engine call went to the service");
+    writeScreenshot("desktop schedule of the reference dive while the service is down", await page.screenshot());
+    await goOnline();
+  }));
 });
