@@ -175,6 +175,9 @@ describe("signed-in desktop session", { timeout: 600000 }, () => {
     await page.go("/plans");
     await page.find({ role: "button", name: "Offline wreck", prefix: true, within: panel });
     assert.equal(await page.has({ role: "button", name: "Doomed reef", prefix: true, within: panel }), false, "the deleted plan stays gone");
+    // A restart without the service may still land on the start page a moment later.
+    await page.go("/plans");
+    await page.find({ role: "button", name: "Offline wreck", prefix: true, within: panel });
     writeScreenshot("desktop plans after a restart while the service is down", await page.screenshot());
 
     const deletesBefore = session.service.requestsTo(`/api/plans/${doomed.id}`, "DELETE").length;
