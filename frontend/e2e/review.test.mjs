@@ -221,10 +221,166 @@ describe("Dive profile in Chromium", { timeout: 300000 }, () => {
     await page.waitForFunction((width) => Math.abs(document.querySelector(".profile-chart__surface").getBoundingClientRect().width - width) < 1, fitted);
     await page.getByRole("button", { name: "5 min" }).click();
     assert.equal(await page.getByRole("button", { name: "5 min" }).getAttribute("aria-pressed"), "true");
-    await page.getByRole("button", { name: "Show later in the dive" }).click();
-    await page.getByRole("button", { name: "Show later in the dive" }).click();
-    assert.equal(await page.getByRole("button", { name: "Show earlier in the dive" }).count(), 1);
+    // A new zoom centres on the head, which stands at the dive's end once revealed.
+    await page.getByRole("button", { name: "Show earlier in the dive" }).waitFor();
+    assert.equal(await page.getByRole("button", { name: "Show later in the dive" }).count(), 0);
+    await page.getByRole("button", { name: "Show earlier in the dive" }).click();
+    await page.getByRole("button", { name: "Show earlier in the dive" }).click();
+    await page.getByRole("button", { name: "Show later in the dive" }).waitFor();
     writeScreenshot("profile 375 zoomed 5 min", await page.screenshot());
+    await context.close();
+  });
+
+  const scrollOf = (page) => page.evaluate(() => document.querySelector(".profile-chart__scroller").scrollLeft);
+  const settledAt = (page, target) =>
+    page.waitForFunction((value) => Math.abs(document.querySelector(".profile-chart__scroller").scrollLeft - value) <= 1, target, { timeout: 5000 });
+  const revealed = (page) => page.waitForFunction(() => document.querySelector(".profile-chart__scroller") && !document.querySelector(".profile-chart__card--head"), undefined, { timeout: 30000 });
+  const standsStill = (page) =>
+    page.evaluate(
+      () =>
+        new Promise((resolve) => {
+          const element = document.querySelector(".profile-chart__scroller");
+          let [last, still] = [element.scrollLeft, 0];
+          const frame = () => {
+            still = element.scrollLeft === last ? still + 1 : 0;
+            last = element.scrollLeft;
+            if (still >= 10) resolve(last);
+            else requestAnimationFrame(frame);
+          };
+          requestAnimationFrame(frame);
+        }),
+    );
+  // Every scroll position the plot passes through until it stands still for ten frames.
+  const recordGlide = (page) =>
+    page.evaluate(
+      () =>
+        new Promise((resolve) => {
+          const element = document.querySelector(".profile-chart__scroller");
+          const seen = [element.scrollLeft];
+          let still = 0;
+          const frame = () => {
+            const value = element.scrollLeft;
+            still = value === seen[seen.length - 1] ? still + 1 : 0;
+            if (still === 0) seen.push(value);
+            if (still >= 10 && seen.length > 1) resolve(seen);
+            else requestAnimationFrame(frame);
+          };
+          requestAnimationFrame(frame);
+        }),
+    );
+
+  it("pans the zoomed reference dive by mouse drag and wheel, easing to a stop, with fades at the hidden sides", async () => {
+    for (const width of [375, 1400]) {
+      const { page, context } = await openOverview(width);
+      if (width < 768) await page.getByRole("tab", { name: "Graph" }).click();
+      await revealed(page);
+      await page.getByRole("button", { name: "5 min" }).click();
+      await page.getByRole("button", { name: "Show earlier in the dive" }).waitFor();
+      assert.ok((await scrollOf(page)) > 0);
+      assert.equal(await page.locator(".profile-chart__fade--earlier").count(), 1);
+      assert.equal(await page.locator(".profile-chart__fade--later").count(), 0);
+      // The reading taken to 35:00 brings the view there, into the stops on EAN50.
+      await page.locator(".profile-chart__scroller").focus();
+      await page.keyboard.press("Home");
+      for (let i = 0; i < 21; i++) await page.keyboard.press("Shift+ArrowRight");
+      await page.keyboard.press("Escape");
+      await standsStill(page);
+      const end = await scrollOf(page);
+
+      // A drag of 150 px to the right shows 1.3 × 150 px earlier in the dive, and pins nothing.
+      const view = await page.locator(".profile-chart__scroller").boundingBox();
+      const [x, y] = [view.x + view.width / 2, view.y + 110];
+      await page.mouse.move(x, y);
+      await page.mouse.down();
+      for (let step = 1; step <= 10; step++) await page.mouse.move(x + 15 * step, y);
+      await page.mouse.up();
+      await settledAt(page, end - 195);
+      assert.equal(await page.locator(".profile-chart__card--pinned").count(), 0);
+      assert.equal(await page.locator(".profile-chart__fade--later").count(), 1);
+      writeScreenshot(`profile ${width} mid-pan with edge fades`, await page.screenshot());
+
+      // A sideways wheel turn glides the same distance on, through several frames.
+      const before = await scrollOf(page);
+      const glide = recordGlide(page);
+      await page.mouse.wheel(-120, 0);
+      const passed = await glide;
+      assert.ok(Math.abs(passed.at(-1) - (before - 120)) <= 1, `wheel ended at ${passed.at(-1)}`);
+      assert.ok(passed.length >= 4, `eased through ${passed.join(", ")}`);
+      for (let i = 1; i < passed.length; i++) assert.ok(passed[i] <= passed[i - 1], "the glide never turns back");
+      // A plain vertical turn leaves the plot where it is; with Shift it pans.
+      await page.mouse.wheel(0, 100);
+      await page.waitForTimeout(300);
+      assert.ok(Math.abs((await scrollOf(page)) - (before - 120)) <= 1);
+      await page.keyboard.down("Shift");
+      await page.mouse.wheel(0, 90);
+      await page.keyboard.up("Shift");
+      await settledAt(page, before - 30);
+      await context.close();
+    }
+  });
+
+  it("names a gas band in full on hover", async () => {
+    for (const width of [375, 1400]) {
+      const { page, context } = await openOverview(width);
+      if (width < 768) await page.getByRole("tab", { name: "Graph" }).click();
+      await revealed(page);
+      const box = await page.locator(".profile-chart__surface").boundingBox();
+      await page.mouse.move(box.x + 48 + (42 / 75) * (box.width - 92), box.y + box.height - 20);
+      const card = page.getByRole("tooltip");
+      await card.waitFor();
+      assert.equal(await card.textContent(), "50% OC from 21.0 m");
+      writeScreenshot(`profile ${width} gas band hover card`, await page.screenshot());
+      await page.mouse.move(box.x + 48 + (10 / 75) * (box.width - 92), box.y + box.height - 20);
+      await page.waitForFunction(() => document.querySelector("[role=tooltip]")?.textContent === "18/45 OC");
+      await context.close();
+    }
+  });
+
+  // Touches through the DevTools protocol, as a finger gives them.
+  async function touch(page, points) {
+    const session = await page.context().newCDPSession(page);
+    const [first, ...rest] = points;
+    await session.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [{ ...first, id: 1 }] });
+    for (const point of rest) {
+      await new Promise((resolve) => setTimeout(resolve, 16));
+      await session.send("Input.dispatchTouchEvent", { type: "touchMove", touchPoints: [{ ...point, id: 1 }] });
+    }
+    await session.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+    await session.detach();
+  }
+
+  it("scrolls by touch with the platform, pins a reading by tap and nudges from an edge", async () => {
+    const context = await suite.browser.newContext({ viewport: { width: 375, height: 812 }, hasTouch: true, isMobile: true });
+    const page = await context.newPage();
+    await page.goto(`${suite.service.origin}/__test/review.html`);
+    await page.waitForFunction(() => document.documentElement.dataset.ready === "true");
+    await page.evaluate(() => window.benthorixReview.open("trimix"));
+    await page.waitForFunction(() => window.benthorixReview.state().steps > 0, undefined, { timeout: 60000 });
+    await page.getByRole("tab", { name: "Graph" }).tap();
+    await revealed(page);
+    await page.getByRole("button", { name: "5 min" }).tap();
+    await page.getByRole("button", { name: "Show earlier in the dive" }).waitFor();
+    const view = await page.locator(".profile-chart__scroller").boundingBox();
+    const y = view.y + 70;
+
+    // A swipe to the right scrolls the platform's way, toward earlier in the dive.
+    const end = await scrollOf(page);
+    const mid = view.x + view.width / 2;
+    await touch(page, Array.from({ length: 9 }, (_, step) => ({ x: mid - 100 + 25 * step, y })));
+    await page.waitForFunction((from) => document.querySelector(".profile-chart__scroller").scrollLeft < from - 100, end);
+    await page.waitForTimeout(1500);
+    const swiped = await scrollOf(page);
+
+    // A tap in the middle pins the reading and leaves the view; one near an edge nudges 10 px.
+    await touch(page, [{ x: mid, y }]);
+    await page.locator(".profile-chart__card--pinned").waitFor();
+    assert.ok(Math.abs((await scrollOf(page)) - swiped) <= 1);
+    await touch(page, [{ x: view.x + view.width - 20, y }]);
+    await settledAt(page, swiped + 10);
+    await touch(page, [{ x: view.x + 30, y }]);
+    await settledAt(page, swiped);
+    assert.equal(await page.locator(".profile-chart__card--pinned").count(), 1);
+    writeScreenshot("profile 375 touch pinned reading", await page.screenshot());
     await context.close();
   });
 });

@@ -4,6 +4,7 @@ import type { EChartsOption } from "echarts";
 
 import type { ProfileModel } from "./profile-model";
 import { GAS_STRIP_PX, PLOT_MARGIN } from "./profile-geometry";
+import { stripLabels } from "./profile-overlays";
 
 export interface ProfileColours {
   ink: string;
@@ -37,8 +38,32 @@ export function hatchPattern(colour: string): string {
   return `data:image/svg+xml;charset=utf-8,${encodeURIComponent(svg)}`;
 }
 
-/** The option that draws `model` on a chart of `width` × `height` px. */
-/** `depthLabels` false leaves the depth labels to a fixed axis outside the scrolling plot. */
+/** An "rgb(…)"/"rgba(…)" or hex colour as its channels and alpha; null for anything else. */
+function colourChannels(colour: string): [number, number, number, number] | null {
+  const rgb = /^rgba?\(\s*([\d.]+)\s*,\s*([\d.]+)\s*,\s*([\d.]+)\s*(?:,\s*([\d.]+)\s*)?\)$/.exec(colour.trim());
+  if (rgb) return [Number(rgb[1]), Number(rgb[2]), Number(rgb[3]), rgb[4] === undefined ? 1 : Number(rgb[4])];
+  const hex = /^#([0-9a-f]{6})$/i.exec(colour.trim());
+  if (hex) return [0, 2, 4].map((at) => Number.parseInt(hex[1].slice(at, at + 2), 16)).concat(1) as [number, number, number, number];
+  return null;
+}
+
+// The decompression band runs from the surface down to the profile. It is strongest at the surface,
+// the water the obligation closes, and clears toward the profile, so that it marks the obligation
+// without covering the plot in one flat block.
+export function decoGradient(decoFill: string): string | Record<string, unknown> {
+  const channels = colourChannels(decoFill);
+  if (!channels) return decoFill;
+  const [r, g, b, alpha] = channels;
+  const at = (share: number) => `rgba(${r}, ${g}, ${b}, ${Math.min(1, alpha * share).toFixed(3)})`;
+  return { type: "linear", x: 0, y: 0, x2: 0, y2: 1, global: false, colorStops: [{ offset: 0, color: at(2.5) }, { offset: 0.6, color: at(0.6) }, { offset: 1, color: at(0) }] };
+}
+
+/**
+ * The option that draws `model` on a chart `height` px high. `depthLabels` false leaves the depth
+ * labels to a fixed axis outside the scrolling plot; `pulse` false draws the bail point still;
+ * `bandLabels` false leaves the gas strip's labels to the caller, which keeps them in the part of
+ * each band in view.
+ */
 export function profileChartOption(
   model: ProfileModel,
   height: number,
@@ -46,6 +71,7 @@ export function profileChartOption(
   depthLabels = true,
   gasFillAlpha = 0.12,
   pulse = true,
+  bandLabels = true,
 ): EChartsOption {
   const { plot } = model;
   const series: NonNullable<EChartsOption["series"]> & unknown[] = [];
@@ -99,7 +125,7 @@ export function profileChartOption(
       data: model.decoBand,
       symbol: "none",
       lineStyle: { width: 0 },
-      areaStyle: { color: colours.decoFill, opacity: 1, origin: 0 },
+      areaStyle: { color: decoGradient(colours.decoFill), opacity: 1, origin: 0 },
       z: 2,
       animation: false,
     });
@@ -168,6 +194,7 @@ export function profileChartOption(
       rotation: Math.PI / 4,
       shape: { x: -4.5, y: -4.5, width: 9, height: 9 },
       style: { fill: colour, stroke: colours.surface, lineWidth: 1 },
+      silent: true,
       info: marker.label,
     });
   }
@@ -215,13 +242,13 @@ export function profileChartOption(
     graphic.push({ type: "rect", silent: true, shape: { x: x1, y: stripTop, width: Math.max(0, x2 - x1), height: GAS_STRIP_PX - 12 }, style: { fill: band.colour, opacity: 0.18 } });
     graphic.push({ type: "rect", silent: true, shape: { x: x1, y: stripTop, width: Math.max(0, x2 - x1), height: 3 }, style: { fill: band.colour } });
     if (index > 0) graphic.push({ type: "line", silent: true, shape: { x1, y1: stripTop, x2: x1, y2: height - 6 }, style: { stroke: colours.ink, lineDash: [3, 3], opacity: 0.6 } });
-    const room = x2 - x1 - 22;
-    const label = band.fullLabel.length * 6.6 <= room ? band.fullLabel : band.shortLabel.length * 6.6 <= room ? band.shortLabel : "";
-    if (label) {
-      graphic.push({ type: "rect", silent: true, shape: { x: x1 + 6, y: stripTop + 12, width: 8, height: 8 }, style: { fill: band.colour } });
-      graphic.push({ type: "text", silent: true, x: x1 + 18, y: stripTop + 16, style: { text: label, fill: colours.ink, align: "left", verticalAlign: "middle", ...FONT } });
-    }
   });
+  if (bandLabels) {
+    for (const label of stripLabels(model, 0, Infinity)) {
+      graphic.push({ type: "rect", silent: true, shape: { x: label.x, y: stripTop + 12, width: 8, height: 8 }, style: { fill: label.colour } });
+      graphic.push({ type: "text", silent: true, x: label.x + 12, y: stripTop + 16, style: { text: label.text, fill: colours.ink, align: "left", verticalAlign: "middle", ...FONT } });
+    }
+  }
 
   return {
     animation: false,
