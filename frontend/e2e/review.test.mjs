@@ -455,6 +455,49 @@ describe("Model analysis in Chromium", { timeout: 300000 }, () => {
     await context.close();
   });
 
+  it("reads the engine's divergence timeline in the hover card", async () => {
+    for (const width of [375, 1400]) {
+      const context = await suite.browser.newContext({ viewport: { width, height: 900 } });
+      const page = await context.newPage();
+      await page.goto(`${suite.service.origin}/__test/review.html`);
+      await page.waitForFunction(() => document.documentElement.dataset.ready === "true");
+      await page.evaluate(() => window.benthorixReview.open("frontier"));
+      await page.waitForFunction(() => window.benthorixReview.state().steps > 0, undefined, { timeout: 60000 });
+      // On a phone the analysis sits under "More".
+      if (width < 768) {
+        await page.getByRole("tab", { name: "More" }).click();
+        await page.getByRole("option", { name: "Hybrid Analysis" }).click();
+      } else await page.getByRole("tab", { name: "Hybrid Analysis" }).click();
+      const chart = page.getByRole("img", { name: "Ceilings of both models over the dive" });
+      await chart.waitFor();
+      const printed = await cliPlanDive(suite.service.requestsTo("/api/engine/plan_dive", "POST").at(-1).body);
+      const timeline = printed.hybridOutput.timeline;
+      const last = timeline.at(-1).timeMin;
+      const point = timeline.reduce((best, entry) => (Math.abs(entry.timeMin - 30) < Math.abs(best.timeMin - 30) ? entry : best));
+      const box = await chart.boundingBox();
+      await page.mouse.move(box.x + 44 + (point.timeMin / last) * (box.width - 56), box.y + 100);
+      const card = page.locator(".analysis-chart__card");
+      await card.waitFor();
+      const rows = await card.evaluate((element) => Array.from(element.querySelectorAll("div"), (row) => [row.querySelector("dt").textContent, row.querySelector("dd").textContent]));
+      assert.deepEqual(rows, [
+        ["Time", `${point.timeMin.toFixed(1)} min`],
+        ["Depth", `${point.depthM.toFixed(1)} m`],
+        ["BHL ceiling", `${point.bhlCeilingM.toFixed(1)} m`],
+        ["Thal ceiling", `${point.thalCeilingM.toFixed(1)} m`],
+        ["Controlling", point.controlling],
+      ]);
+      assert.equal(await page.locator(".analysis-chart [class*=tooltip]").count(), 0);
+      await chart.scrollIntoViewIfNeeded();
+      await page.mouse.move(box.x + 44 + (point.timeMin / last) * (box.width - 56), (await chart.boundingBox()).y + 100);
+      writeScreenshot(`analysis divergence hover card ${width}`, await page.screenshot());
+      // Near the right edge the card turns to the point's left.
+      await page.mouse.move(box.x + box.width - 14, (await chart.boundingBox()).y + 100);
+      const cardBox = await card.boundingBox();
+      assert.ok(cardBox.x + cardBox.width <= box.x + box.width, "the card stays inside the chart");
+      await context.close();
+    }
+  });
+
   it("compares manual gradient factors with the Thalmann reference", async () => {
     const { page, context } = await openAnalysis("gf-solver", "GF Calibration");
     await page.getByText("Thalmann GF Calibration · Fitted Gradient Factors").waitFor();

@@ -4,7 +4,7 @@ import { describe, expect, it, vi } from "vitest";
 import type { HybridOutput, PlanResult } from "../planner/engine-types";
 import { createPlanStore } from "../planner/plan-store";
 import { capturedAnswer } from "../test/engine-answers";
-import { divergenceOption, HybridFrontierCard, ModelsView } from "./analysis-views";
+import { divergenceOption, HybridDivergenceGraph, HybridFrontierCard, ModelsView } from "./analysis-views";
 import { TRIMIX_REFERENCE } from "./testdata/plans";
 
 const hybrid = (fields: Partial<HybridOutput> = {}): HybridOutput => ({
@@ -41,6 +41,27 @@ describe("analysis views", () => {
     expect(Array.from(document.querySelectorAll<HTMLElement>(".risk-bar__fill"), (bar) => bar.style.width)).toEqual(["0%", "0%"]);
     expect(screen.getByText("TIMEOUT")).toBeTruthy();
     expect(document.querySelector(".analysis-stat--caution")?.textContent).toContain("4.0 m");
+  });
+
+  it("shows the hovered point's card, not a chart library tooltip", () => {
+    const output = (capturedAnswer("plan_dive.hybrid_frontier_trimix_60m_20min").data as PlanResult).hybridOutput!;
+    expect(divergenceOption(output.timeline, 66)).not.toHaveProperty("tooltip");
+    const widthOf = Object.getOwnPropertyDescriptor(Element.prototype, "clientWidth")!;
+    Object.defineProperty(Element.prototype, "clientWidth", { configurable: true, get: () => 800 });
+    try {
+      render(<HybridDivergenceGraph output={output} />);
+      const chart = screen.getByRole("img", { name: "Ceilings of both models over the dive" }).parentElement!;
+      const point = output.timeline.find((entry) => entry.timeMin >= 30)!;
+      fireEvent.pointerMove(chart, { clientX: 44 + (point.timeMin / output.timeline.at(-1)!.timeMin) * 744 });
+      const card = document.querySelector(".analysis-chart__card")!;
+      expect(Array.from(card.querySelectorAll("dt"), (term) => term.textContent)).toEqual(["Time", "Depth", "BHL ceiling", "Thal ceiling", "Controlling"]);
+      expect(card.querySelector("dd")?.textContent).toBe(`${point.timeMin.toFixed(1)} min`);
+      expect(document.querySelector(".analysis-chart__guide")).not.toBeNull();
+      fireEvent.pointerLeave(chart);
+      expect(document.querySelector(".analysis-chart__card")).toBeNull();
+    } finally {
+      Object.defineProperty(Element.prototype, "clientWidth", widthOf);
+    }
   });
 
   it("draws no lines for a timeline of one point", () => {

@@ -1,7 +1,7 @@
 // The model analysis views: the hybrid solvers' frontier and model divergence, the GF solver's
 // fitted factors against its Thalmann reference, and the review tab that hosts them.
 import * as echarts from "echarts";
-import { useEffect, useRef } from "react";
+import { useEffect, useRef, useState } from "react";
 import { useStore } from "zustand";
 
 import { Button } from "../common-ui/button";
@@ -14,6 +14,9 @@ import type { GfSolverOutput, HybridOutput, RuntimeRow } from "../planner/engine
 import { displayedPlannerSteps } from "./plan-results";
 import { analysisTabLabel, registerReviewTab, type ReviewStore } from "./review-tabs";
 import {
+  CEILING_CARD_PX,
+  CEILING_CHART_MARGIN,
+  ceilingHover,
   disagreementTone,
   fallbackText,
   frontierPill,
@@ -22,9 +25,11 @@ import {
   selectedLine,
   signedMinutes,
   stopComparison,
+  type CeilingHover,
+  type CeilingPoint,
 } from "./model-analysis";
 
-type Timeline = { timeMin: number; depthM: number; bhlCeilingM: number; thalCeilingM: number }[];
+type Timeline = readonly CeilingPoint[];
 
 /** The chart option of a ceiling comparison: depth, both ceilings and the band between them. */
 export function divergenceOption(timeline: Timeline, yMax: number): echarts.EChartsCoreOption {
@@ -39,15 +44,25 @@ export function divergenceOption(timeline: Timeline, yMax: number): echarts.ECha
   const spread = points.map((point) => [point.timeMin, Math.abs(point.bhlCeilingM - point.thalCeilingM)]);
   return {
     animation: false,
-    grid: { top: 24, right: 12, bottom: 32, left: 44 },
-    xAxis: { type: "value", min: 0, max: last, axisLabel: { color: ink, formatter: (value: number) => (value === 0 ? "" : formatTrimmed(value, 0)) }, name: "min", nameGap: 4, splitLine: { show: false } },
+    // The hover card's geometry is ours, so the grid must not shrink around its labels.
+    grid: { ...CEILING_CHART_MARGIN, outerBoundsMode: "none" },
+    // The time axis stays at the bottom of the inverted depth scale, "min" below its end.
+    xAxis: {
+      type: "value",
+      min: 0,
+      max: last,
+      splitNumber: Math.max(1, Math.min(10, Math.floor(last / 5))),
+      axisLine: { onZero: false },
+      axisLabel: { color: ink, hideOverlap: true, formatter: (value: number) => (value === 0 ? "" : formatTrimmed(value, 0)) },
+      splitLine: { show: false },
+    },
+    graphic: [{ type: "text", right: 2, bottom: 0, silent: true, style: { text: "min", fill: ink, fontSize: 11 } }],
     yAxis: { type: "value", inverse: true, min: 0, max: yMax, interval: 10, axisLabel: { color: ink, formatter: (value: number) => (value % 10 === 0 && value > 0 ? `${value}m` : "") }, splitLine: { lineStyle: { color: tokens["line-subtle"] || "rgba(200,208,220,0.08)" } } },
-    tooltip: { trigger: "axis" },
     series: [
       { name: "Depth profile", type: "line", data: points.map((point) => [point.timeMin, point.depthM]), symbol: "none", lineStyle: { color: ink, width: 1 }, areaStyle: { color: ink, opacity: 0.08, origin: "end" } },
       { name: "Bühlmann ceiling", type: "line", data: points.map((point) => [point.timeMin, point.bhlCeilingM]), symbol: "none", lineStyle: { color: bhl, width: 2 }, areaStyle: { color: bhl, opacity: 0.12, origin: "start" } },
       { name: "Thalmann ceiling", type: "line", data: points.map((point) => [point.timeMin, point.thalCeilingM]), symbol: "none", lineStyle: { color: thal, width: 2 }, areaStyle: { color: thal, opacity: 0.12, origin: "start" } },
-      { name: "lower", type: "line", stack: "divergence", data: lower, symbol: "none", lineStyle: { width: 0 }, silent: true, tooltip: { show: false } },
+      { name: "lower", type: "line", stack: "divergence", data: lower, symbol: "none", lineStyle: { width: 0 }, silent: true },
       { name: "Divergence", type: "line", stack: "divergence", data: spread, symbol: "none", lineStyle: { width: 0 }, areaStyle: { color: band }, silent: true },
     ],
   } as echarts.EChartsCoreOption;
@@ -55,18 +70,49 @@ export function divergenceOption(timeline: Timeline, yMax: number): echarts.ECha
 
 function CeilingChart({ timeline, yMax, height }: { timeline: Timeline; yMax: number; height: number }) {
   const element = useRef<HTMLDivElement>(null);
+  const [hover, setHover] = useState<CeilingHover | null>(null);
   useEffect(() => {
     if (!element.current) return;
     const chart = echarts.init(element.current, undefined, { renderer: "svg", height });
     chart.setOption(divergenceOption(timeline, yMax));
-    const resize = () => chart.resize();
+    const resize = () => {
+      chart.resize();
+      setHover(null);
+    };
     window.addEventListener("resize", resize);
     return () => {
       window.removeEventListener("resize", resize);
       chart.dispose();
     };
   }, [timeline, yMax, height]);
-  return <div ref={element} className="analysis-chart" style={{ height }} role="img" aria-label="Ceilings of both models over the dive" />;
+  useEffect(() => setHover(null), [timeline]);
+  return (
+    <div
+      className="analysis-chart"
+      onPointerMove={(event) => {
+        const box = element.current?.getBoundingClientRect();
+        if (!box) return;
+        setHover(ceilingHover(timeline, { width: element.current?.clientWidth ?? 0, height }, yMax, event.clientX - box.left));
+      }}
+      onPointerLeave={() => setHover(null)}
+    >
+      <div ref={element} style={{ height }} role="img" aria-label="Ceilings of both models over the dive" />
+      {hover ? (
+        <>
+          <div className="analysis-chart__guide" style={{ left: hover.x, top: CEILING_CHART_MARGIN.top, height: height - CEILING_CHART_MARGIN.top - CEILING_CHART_MARGIN.bottom }} aria-hidden="true" />
+          <div className="analysis-chart__dot" style={{ left: hover.x, top: hover.y }} aria-hidden="true" />
+          <dl className="analysis-chart__card" style={{ left: hover.cardX, width: CEILING_CARD_PX }}>
+            {hover.rows.map(([label, value]) => (
+              <div key={label}>
+                <dt>{label}</dt>
+                <dd>{value}</dd>
+              </div>
+            ))}
+          </dl>
+        </>
+      ) : null}
+    </div>
+  );
 }
 
 const deepest = (values: number[], fallback: number) => (values.length > 0 ? Math.max(...values) : fallback);

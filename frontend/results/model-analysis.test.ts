@@ -3,6 +3,7 @@ import { describe, expect, it } from "vitest";
 import type { HybridFrontierEntry, PlanResult, RuntimeRow } from "../planner/engine-types";
 import { capturedAnswer } from "../test/engine-answers";
 import {
+  ceilingHover,
   disagreementTone,
   fallbackText,
   frontierPill,
@@ -110,5 +111,40 @@ describe("GF solver comparison", () => {
       { timeMin: 15.5, depthM: 6, stepType: "Stop" as const },
     ];
     expect([...stopMinutesByDepth(rows).entries()]).toEqual([[9, 2], [6, 2.5]]);
+  });
+});
+
+describe("ceiling chart hover", () => {
+  const gf = (capturedAnswer("plan_dive.gf_solver_trimix_60m_20min").data as PlanResult).gfSolverOutput!;
+  const hybrid = (capturedAnswer("plan_dive.hybrid_frontier_trimix_60m_20min").data as PlanResult).hybridOutput!;
+  const size = { width: 800, height: 280 };
+  // The plot runs from x 44 to 788 and y 24 to 248.
+  const xOf = (minutes: number, last: number) => 44 + (minutes / last) * 744;
+
+  it("picks the timeline point nearest the pointer in time and places its dot", () => {
+    const last = hybrid.timeline.at(-1)!.timeMin;
+    const point = hybrid.timeline.find((entry) => entry.timeMin >= 20)!;
+    const hover = ceilingHover(hybrid.timeline, size, 66, xOf(point.timeMin, last) + 0.4)!;
+    expect(hybrid.timeline[hover.index]).toBe(point);
+    expect(hover.x).toBeCloseTo(xOf(point.timeMin, last), 9);
+    expect(hover.y).toBeCloseTo(24 + (point.depthM / 66) * 224, 9);
+    expect(hover.rows).toEqual([
+      ["Time", `${point.timeMin.toFixed(1)} min`],
+      ["Depth", `${point.depthM.toFixed(1)} m`],
+      ["BHL ceiling", `${point.bhlCeilingM.toFixed(1)} m`],
+      ["Thal ceiling", `${point.thalCeilingM.toFixed(1)} m`],
+      ["Controlling", point.controlling],
+    ]);
+    expect(hover.cardX).toBeCloseTo(hover.x + 10, 9);
+  });
+
+  it("puts the card left of a point near the right edge, adds the GF solver's divergence, and shows nothing off the plot", () => {
+    const last = gf.timeline.at(-1)!;
+    const end = ceilingHover(gf.timeline, size, 70, 788)!;
+    expect(gf.timeline[end.index]).toBe(last);
+    expect(end.cardX).toBe(788 - 10 - 176);
+    expect(end.rows.map(([label]) => label)).toEqual(["Time", "Depth", "BHL ceiling", "Thal ceiling", "Divergence"]);
+    expect(end.rows[4][1]).toBe(`${last.divergenceM.toFixed(1)} m`);
+    expect([ceilingHover(gf.timeline, size, 70, 43), ceilingHover(gf.timeline, size, 70, 789), ceilingHover(gf.timeline.slice(0, 1), size, 70, 300)]).toEqual([null, null, null]);
   });
 });

@@ -140,3 +140,59 @@ export function fallbackText(output: Pick<HybridOutput, "fallbackUsed" | "fallba
   const reason = typeof output.fallbackReason === "string" && output.fallbackReason !== "" ? `: ${output.fallbackReason}` : ".";
   return `Hybrid solver used Bühlmann fallback${reason}`;
 }
+
+export interface CeilingPoint {
+  timeMin: number;
+  depthM: number;
+  bhlCeilingM: number;
+  thalCeilingM: number;
+  /** The hybrid solvers' controlling model; absent on the GF solver's timeline. */
+  controlling?: string;
+  /** The GF solver's ceiling divergence (m); absent on the hybrid solvers' timeline. */
+  divergenceM?: number;
+}
+
+export const CEILING_CHART_MARGIN = { top: 24, right: 12, bottom: 32, left: 44 } as const;
+export const CEILING_CARD_PX = 176;
+const CARD_GAP_PX = 10;
+
+export interface CeilingHover {
+  index: number;
+  /** The point in chart px. */
+  x: number;
+  y: number;
+  /** The card's left edge (chart px): right of the point, or left when it would leave the chart. */
+  cardX: number;
+  rows: [string, string][];
+}
+
+/**
+ * What hovering a ceiling chart `width` × `height` px at `pointerX` shows: the timeline point
+ * nearest in time, its place and the card's rows. Null off the plot or without two points.
+ */
+export function ceilingHover(timeline: readonly CeilingPoint[], size: { width: number; height: number }, yMax: number, pointerX: number): CeilingHover | null {
+  const { top, right, bottom, left } = CEILING_CHART_MARGIN;
+  const plotWidth = size.width - left - right;
+  const plotHeight = size.height - top - bottom;
+  if (timeline.length < 2 || !(plotWidth > 0) || !(plotHeight > 0) || !(yMax > 0)) return null;
+  const last = timeline[timeline.length - 1].timeMin;
+  if (!(last > 0) || pointerX < left || pointerX > left + plotWidth) return null;
+  const time = ((pointerX - left) / plotWidth) * last;
+  let index = 0;
+  timeline.forEach((point, i) => {
+    if (Math.abs(point.timeMin - time) < Math.abs(timeline[index].timeMin - time)) index = i;
+  });
+  const point = timeline[index];
+  const x = left + (point.timeMin / last) * plotWidth;
+  const y = top + (Math.min(yMax, Math.max(0, point.depthM)) / yMax) * plotHeight;
+  const leavesChart = x + CARD_GAP_PX + CEILING_CARD_PX > size.width;
+  const rows: [string, string][] = [
+    ["Time", `${formatFixed(point.timeMin, 1)} min`],
+    ["Depth", `${formatFixed(point.depthM, 1)} m`],
+    ["BHL ceiling", `${formatFixed(point.bhlCeilingM, 1)} m`],
+    ["Thal ceiling", `${formatFixed(point.thalCeilingM, 1)} m`],
+  ];
+  if (point.divergenceM !== undefined) rows.push(["Divergence", `${formatFixed(point.divergenceM, 1)} m`]);
+  if (point.controlling !== undefined) rows.push(["Controlling", point.controlling]);
+  return { index, x, y, cardX: leavesChart ? Math.max(0, x - CARD_GAP_PX - CEILING_CARD_PX) : x + CARD_GAP_PX, rows };
+}

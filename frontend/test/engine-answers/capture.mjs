@@ -22,6 +22,15 @@ const check = process.argv.includes("--check");
 const stateHome = mkdtempSync(join(tmpdir(), "benthorix-capture-"));
 const run = promisify(execFile);
 
+// The hybrid solvers report how long their search took, which no two runs share.
+function untimed(answer) {
+  const stats = answer.data?.hybridOutput?.solverStats;
+  if (!stats) return answer;
+  const copy = structuredClone(answer);
+  delete copy.data.hybridOutput.solverStats.runtimeMs;
+  return copy;
+}
+
 let stale = 0;
 try {
   for (const entry of CAPTURED) {
@@ -33,7 +42,7 @@ try {
     const file = join(here, `${entry.name}.json`);
     if (check) {
       const stored = JSON.parse(readFileSync(file, "utf8"));
-      if (!isDeepStrictEqual(stored, answer)) {
+      if (!isDeepStrictEqual(untimed(stored), untimed(answer))) {
         console.error(`stale: ${entry.name}.json differs from what ${entry.command} answers now; run capture.mjs`);
         stale++;
       }

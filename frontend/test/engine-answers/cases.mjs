@@ -20,6 +20,7 @@ export const CAPTURED = [
   { name: "plan_ccr_bailout.ccr_80m_25min", command: "plan_ccr_bailout", argsFile: "bench/plans/ccr_80m_25min.json" },
   { name: "plan_dive.thalmann_series_3_dives", command: "plan_dive", argsFile: "bench/plans/thalmann_series_3_dives.json" },
   { name: "plan_dive.gf_solver_trimix_60m_20min", command: "plan_dive", argsFile: "bench/plans/gf_solver_trimix_60m_20min.json" },
+  { name: "plan_dive.hybrid_frontier_trimix_60m_20min", command: "plan_dive", argsFile: "bench/plans/hybrid_frontier_trimix_60m_20min.json" },
   // The planner's golden engine inputs (planner/plan-input.test.ts writes them).
   { name: "plan_dive.golden_open_circuit", command: "plan_dive", argsFile: "frontend/planner/testdata/plan-input.open-circuit.json" },
   { name: "plan_dive.golden_rebreather", command: "plan_dive", argsFile: "frontend/planner/testdata/plan-input.rebreather.json" },
