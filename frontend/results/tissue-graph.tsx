@@ -56,7 +56,8 @@ export function spokenColumn(column: TissueColumn, limit: LimitKind): string {
   return `${text}.`;
 }
 
-function graphOption(columns: readonly TissueColumn[], width: number, props: TissueGraphProps, selected: number | null) {
+/** The graph's drawing for `width` px, with column `selected` outlined, its height and column slots. */
+export function tissueGraphOption(columns: readonly TissueColumn[], width: number, props: TissueGraphProps, selected: number | null) {
   const tokens = chartTokens();
   const stops = rampStops([tokens["tissue-seq-0"], tokens["tissue-seq-1"], tokens["tissue-seq-2"]]);
   const ink = tokens["chart-ink"] || "#a9b6c9";
@@ -73,7 +74,8 @@ function graphOption(columns: readonly TissueColumn[], width: number, props: Tis
   const right = width - TISSUE_MARGIN.right;
   const elements: Record<string, unknown>[] = [];
   const font = { fontSize: 11, fontFamily: "sans-serif" };
-  const centre = (index: number) => slots[index].x + slots[index].width / 2;
+  // The middle of the column's slot; its cell is drawn 0.5 px narrower.
+  const centre = (index: number) => slots[index].x + (slots[index].width + 0.5) / 2;
 
   // The band: 0 and 100 lines, the gradient factors, the leading share as area and line.
   const y0 = bandY(0, top);
@@ -190,7 +192,7 @@ export function TissueGraph({ columns, gfLow, gfHigh, limit = "gf" }: TissueGrap
   useEffect(() => setSelected(null), [columns.length, columns.at(-1)?.timeMin]);
 
   const drawn = useMemo(
-    () => (columns.length > 0 && width > 0 ? graphOption(columns, width, { columns, gfLow, gfHigh, limit }, selected) : null),
+    () => (columns.length > 0 && width > 0 ? tissueGraphOption(columns, width, { columns, gfLow, gfHigh, limit }, selected) : null),
     [columns, width, gfLow, gfHigh, limit, selected],
   );
   useEffect(() => {
