@@ -145,13 +145,38 @@ describe("cell flags", () => {
     expect(flagsOf([error, first]).get(2)?.ppo2).toEqual({ severity: "error", message: "the error" });
   });
 
-  it("marks the reference dive's rows and gives the row its ppO₂ warning", () => {
-    const rows = rowsOf(trimixSteps, "advanced", trimix.warnings);
-    const descent = rows[1];
-    expect(descent.flags.density?.severity).toBe("warning");
-    const flagged = rows.filter((row) => row.flags.ppo2?.severity === "error");
-    expect(flagged.map((row) => [row.data.phase, row.data.depth])).toEqual([["Ascent", "6"], ["Gas switch", "6"], ["Stop", "6"]]);
-    expect(flagged[0].warning).toBe(trimix.warnings[0].message);
+  it("gives a finding at a hand-over between phases to the phase that begins there", () => {
+    // The level starts at 3 min, where the descent ends; the dive ends at 23 min.
+    const flaggedRows = (timeMin: number) => [...flagsOf([warning({ timeMin })]).keys()];
+    const cases: [number, number[]][] = [
+      [3, [2]],
+      [3 - 1e-7, [2]],
+      [2.5, [1]],
+      [20, [3]],
+      [23, [3]],
+    ];
+    for (const [timeMin, rows] of cases) expect(flaggedRows(timeMin), `timeMin ${timeMin}`).toEqual(rows);
+  });
+
+  it("marks the reference dive's rows where the engine's findings fall and gives the row its ppO₂ warning", () => {
+    // The engine times the density advisory where 18/45 passes 5.2 g/L on the way down (about 54.5 m)
+    // and the oxygen switch at its moment, where the ascent from 9 m on 50% ends at 0.88 bar.
+    const [switchWarning, densityWarning] = trimix.warnings;
+    expect([switchWarning.code, densityWarning.code]).toEqual(["gasSwitchPpo2Exceeded", "gasDensityAboveAdvisory"]);
+    // Basic has no density column.
+    const cases: [SchedulePreset, string[][], string[][]][] = [
+      ["advanced", [["Descent", "60"]], [["Gas switch", "6", "1.62"], ["Stop", "6", "1.62"]]],
+      ["basic", [], [["Stop", "6", "1.62"]]],
+    ];
+    for (const [preset, density, ppo2] of cases) {
+      const rows = rowsOf(trimixSteps, preset, trimix.warnings);
+      expect(rows.filter((row) => row.flags.density).map((row) => [row.data.phase, row.data.depth]), preset).toEqual(density);
+      const flagged = rows.filter((row) => row.flags.ppo2);
+      expect(flagged.map((row) => [row.data.phase, row.data.depth, row.data.ppo2]), preset).toEqual(ppo2);
+      expect(flagged.every((row) => row.flags.ppo2?.severity === "error" && row.warning === switchWarning.message), preset).toBe(true);
+      const ascentTo6 = rows.find((row) => row.data.phase === "Ascent" && row.data.depth === "6");
+      expect([ascentTo6?.data.gas, ascentTo6?.data.ppo2, ascentTo6?.warning], preset).toEqual(["OC 50%", "0.88", undefined]);
+    }
   });
 });
 

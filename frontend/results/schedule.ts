@@ -250,9 +250,12 @@ export function scheduleCellFlags(
     phases.forEach((phase, index) => {
       if (index === 0) return;
       const zeroLength = phase.endTime - phase.startTime === 0;
+      // A finding at the moment one phase hands over to the next (a gas switch, the start of a
+      // level) belongs to the phase that begins there: the earlier row shows the values before it.
+      const lastPhase = index === phases.length - 1;
       const concerns = zeroLength
         ? Math.abs(time - phase.endTime) < 1e-6
-        : phase.startTime - 1e-6 < time && time <= phase.endTime + 1e-6;
+        : phase.startTime - 1e-6 < time && (lastPhase ? time <= phase.endTime + 1e-6 : time <= phase.endTime - 1e-6);
       if (!concerns) return;
       const cells = flags.get(index) ?? {};
       for (const column of columns) {
