@@ -5,7 +5,8 @@ import { useStore } from "zustand";
 
 import "./planner.css";
 
-import { Button, ConfirmDeleteModal, EmptyState, Icon } from "../common-ui";
+import { Button, EmptyState, Icon } from "../common-ui";
+import { DeleteConfirmation } from "../shell/delete-confirmation";
 import { planPath } from "../shell/routes";
 import { useNarrowScreen } from "./narrow-screen";
 import {
@@ -257,7 +258,6 @@ export function PlansSidePanel({ navigate, courses = [], onOpenCourse = () => {}
     }
   };
 
-  const name = confirming ? planDisplayName({ name: confirming.name }) : "";
   return (
     <>
       <PlansPanel
@@ -271,27 +271,14 @@ export function PlansSidePanel({ navigate, courses = [], onOpenCourse = () => {}
         onOpenCourse={onOpenCourse}
         onOpenCourseList={onOpenCourseList}
       />
-      {confirming && isShared(confirming) ? (
-        <ConfirmDeleteModal
-          open
-          title="Leave Plan"
-          confirmLabel="Leave"
-          message={`Are you sure you want to leave "${name}"?`}
-          pending={pending}
-          onCancel={() => setConfirming(null)}
-          onConfirm={() => void confirmDelete()}
-        />
-      ) : (
-        <ConfirmDeleteModal
-          open={confirming !== null}
-          title="Delete Plan"
-          confirmLabel="Delete"
-          itemName={name}
-          pending={pending}
-          onCancel={() => setConfirming(null)}
-          onConfirm={() => void confirmDelete()}
-        />
-      )}
+      <DeleteConfirmation
+        kind={confirming && isShared(confirming) ? "sharedPlan" : "plan"}
+        name={confirming?.name}
+        open={confirming !== null}
+        pending={pending}
+        onCancel={() => setConfirming(null)}
+        onConfirm={() => void confirmDelete()}
+      />
     </>
   );
 }
