@@ -51,6 +51,14 @@ describe("the planner page frame", () => {
     expect(currentStep()).toBe("Review");
   });
 
+  it("stays on Plan when a newly opened plan's first computation stores its summary", () => {
+    openPlans([record("fresh")], "fresh");
+    render(<PlannerPage />);
+    expect(currentStep()).toBe("Plan");
+    act(() => usePlanStore.setState((state) => ({ plans: state.plans.map((plan) => ({ ...plan, summary })) })));
+    expect(currentStep()).toBe("Plan");
+  });
+
   it("blocks the later steps with the reason a provider gives", () => {
     openPlans([record("fresh")], "fresh");
     const off = registerStepBlockReason(() => "Open circuit mode requires a Bottom Gas to be configured.");

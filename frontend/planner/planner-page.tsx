@@ -205,6 +205,10 @@ export function PlannerPage({ onNewPlan, onEditDetails }: PlannerPageProps) {
   if (shownPlanId !== activePlanId) {
     setShownPlanId(activePlanId);
     setChosen(null);
+  } else if (chosen === null && activePlanId !== null && record) {
+    // Chosen once as the plan opens: the first computation of a new plan stores its summary
+    // moments later, which must not move the diver off the Plan step while they type.
+    setChosen({ planId: activePlanId, step: openingStep(record, levels, gasMixes) });
   }
 
   const step = chosen && chosen.planId === activePlanId ? chosen.step : openingStep(record, levels, gasMixes);
