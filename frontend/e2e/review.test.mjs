@@ -2,33 +2,14 @@
 // the fake service, its schedule in the three presets, the dialogs, the progress, the planner's
 // failure and the no-schedule card, with screenshots at phone and desktop widths.
 import assert from "node:assert/strict";
-import { execFile } from "node:child_process";
-import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
 import { describe, it } from "node:test";
-import { promisify } from "node:util";
 
+import { cliPlanDive } from "../test/engine-stops.mjs";
 import { engineSuite } from "../test/engine-suite.mjs";
 import { engineStopRows, SCHEDULE_ROWS_SCRIPT } from "../test/schedule-rows.mjs";
 import { writeScreenshot } from "../test/screenshots.mjs";
 
 const WIDTHS = [375, 1400];
-
-async function cliPlanDive(args) {
-  const dir = mkdtempSync(join(tmpdir(), "benthorix-review-"));
-  try {
-    const file = join(dir, "args.json");
-    writeFileSync(file, JSON.stringify(args));
-    const { stdout } = await promisify(execFile)(process.env.BENTHORIX_CLI_BIN, ["plan_dive", file], {
-      env: { ...process.env, XDG_STATE_HOME: dir },
-      maxBuffer: 256 * 1024 * 1024,
-    });
-    return JSON.parse(stdout);
-  } finally {
-    rmSync(dir, { recursive: true, force: true });
-  }
-}
 
 describe("Review step in Chromium", { timeout: 300000 }, () => {
   const suite = engineSuite();

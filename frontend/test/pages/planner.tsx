@@ -20,6 +20,7 @@ import { defaultPlannerConfig, ensureOverrunDefaults, startProfile } from "../..
 import { encodePlanPayload } from "../../planner/plan-payload";
 import { usePlanRouteSync } from "../../planner/plan-route-sync";
 import { PlannerScreen } from "../../planner/plan-creation";
+import { TRIMIX_REFERENCE } from "../../results/testdata/plans";
 import { PlansSidePanel } from "../../planner/plans-panel";
 import { useNarrowScreen } from "../../planner/narrow-screen";
 
@@ -76,15 +77,15 @@ const planner = {
     if (state.planMeta) state.setPlanMeta({ ...state.planMeta, name });
   },
   deletePlan: (id: string) => deletePlanEverywhere(id),
-  /** A stored payload of a new open-circuit plan, for seeding the fake service. */
-  payloadFor(meta: { name: string; date?: string; time?: string; location?: string }, summary?: unknown) {
-    const start = startProfile([], false);
+  /** A stored payload of a new open-circuit plan (or of the reference trimix dive), for seeding the fake service. */
+  payloadFor(meta: { name: string; date?: string; time?: string; location?: string }, summary?: unknown, plan: "new" | "trimix" = "new") {
+    const start = plan === "trimix" ? TRIMIX_REFERENCE : { ...startProfile([], false), config: defaultPlannerConfig() };
     return encodePlanPayload({
       id: crypto.randomUUID(),
       meta: { date: "", time: "", location: "", invitees: [], ...meta },
       levels: start.levels,
       gasMixes: start.gasMixes,
-      config: ensureOverrunDefaults(defaultPlannerConfig()),
+      config: ensureOverrunDefaults(start.config),
       variations: [],
       ...(summary ? { summary: summary as never } : {}),
     });
