@@ -120,32 +120,36 @@ describe("Plans panel and planner frame in Chromium", { timeout: 240000 }, () =>
     });
   }
 
-  it("keeps a plan deleted while the service is down gone after a reload, and deletes it there once it is back", async () => {
+  it("keeps a plan deleted while the service is stopped gone after a reload, and deletes it there once it is back", async () => {
     const context = await browser.newContext({ viewport: { width: 1400, height: 800 } });
-    let { page } = await openPage(context);
+    const { page } = await openPage(context);
     const { user, token } = await seededAccount(page, "offline-delete@x.io");
     await signIn(page, user, token);
     const doomed = [...service.model.plans.values()].find((plan) => plan.name === "Blue Hole arch" && plan.ownerId === user.id);
-    service.drop({ path: /^\/api\// }, 100000);
+    const deletes = () => service.requestsTo(`/api/plans/${doomed.id}`, "DELETE").length;
+    await service.stop();
     await page.getByRole("button", { name: "Delete Blue Hole arch" }).click();
     await page.getByRole("dialog", { name: "Delete Plan" }).getByRole("button", { name: "Delete" }).click();
     await page.getByRole("button", { name: /^Blue Hole arch/ }).waitFor({ state: "detached" });
     await page.evaluate(() => window.benthorixPlanner.idle());
+    assert.equal(deletes(), 0);
+    // The page itself comes from the service, so it reloads once the service is back; the
+    // tombstone the delete left on the device keeps the plan away and sends its DELETE.
+    await service.start();
     await page.reload();
     await page.waitForFunction(() => document.documentElement.dataset.ready === "true");
     await page.waitForFunction(() => window.benthorixPlanner.ready());
     assert.equal(await page.getByRole("button", { name: /^Blue Hole arch/ }).count(), 0);
-    assert.ok(service.model.plans.has(doomed.id));
-    service.clearFaults();
     await page.evaluate(() => window.benthorixPlanner.probe());
     await until(() => !service.model.plans.has(doomed.id), "the delete reached the service", 60000);
-    const deletesBefore = service.received.filter((entry) => entry.method === "DELETE").length;
+    await page.evaluate(() => window.benthorixPlanner.idle());
+    assert.equal(deletes(), 1);
     await page.reload();
     await page.waitForFunction(() => window.benthorixPlanner.ready());
     await page.evaluate(() => window.benthorixPlanner.idle());
     assert.equal(await page.getByRole("button", { name: /^Blue Hole arch/ }).count(), 0);
     // The tombstone was cleared with the confirmed delete: no further DELETE at the next start.
-    assert.equal(service.received.filter((entry) => entry.method === "DELETE").length, deletesBefore);
+    assert.equal(deletes(), 1);
     await context.close();
   });
 
