@@ -5,15 +5,7 @@ import { after, before, describe, it } from "node:test";
 
 import { launchChromium } from "../test/browser.mjs";
 import { startFakeService } from "../test/fake-service/server.mjs";
-
-async function until(check, what, timeoutMs = 30000) {
-  const end = Date.now() + timeoutMs;
-  for (;;) {
-    if (await check()) return;
-    if (Date.now() > end) throw new Error(`timed out: ${what}`);
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
-}
+import { until } from "../test/until.mjs";
 
 describe("Plan sync in Chromium", { timeout: 180000 }, () => {
   let service;

@@ -11,17 +11,9 @@ import { advancedStopRows, cliPlanDive, engineStopRows } from "../test/engine-st
 import { engineSuite } from "../test/engine-suite.mjs";
 import { writeScreenshot } from "../test/screenshots.mjs";
 import { accountUser, seededSessionScript } from "../test/session.mjs";
+import { until } from "../test/until.mjs";
 
 const summary = JSON.parse(readFileSync(new URL("../test/engine-answers/plan_dive.trimix_60m_20min.json", import.meta.url), "utf8")).data.summary;
-
-async function until(check, what, timeoutMs = 30000) {
-  const end = Date.now() + timeoutMs;
-  for (;;) {
-    if (await check()) return;
-    if (Date.now() > end) throw new Error(`timed out: ${what}`);
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
-}
 
 describe("the planner in the application in Chromium", { timeout: 300000 }, () => {
   const suite = engineSuite({ distDir: process.env.BENTHORIX_WEB_DIST });

@@ -8,6 +8,7 @@ import { after, before, describe, it } from "node:test";
 import { launchChromium } from "../test/browser.mjs";
 import { startFakeService } from "../test/fake-service/server.mjs";
 import { writeScreenshot } from "../test/screenshots.mjs";
+import { until } from "../test/until.mjs";
 
 const summary = JSON.parse(readFileSync(new URL("../test/engine-answers/plan_dive.trimix_60m_20min.json", import.meta.url), "utf8")).data.summary;
 
@@ -15,15 +16,6 @@ const day = (offset) => {
   const date = new Date(Date.now() + offset * 86_400_000);
   return `${date.getFullYear()}-${String(date.getMonth() + 1).padStart(2, "0")}-${String(date.getDate()).padStart(2, "0")}`;
 };
-
-async function until(check, what, timeoutMs = 30000) {
-  const end = Date.now() + timeoutMs;
-  for (;;) {
-    if (await check()) return;
-    if (Date.now() > end) throw new Error(`timed out: ${what}`);
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
-}
 
 describe("Plans panel and planner frame in Chromium", { timeout: 240000 }, () => {
   let service;
