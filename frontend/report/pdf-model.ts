@@ -25,6 +25,22 @@ import { gasCylinders } from "../planner/plan-model";
 import { toChartStep, type ChartStep } from "../results/chart-step";
 import { gasMixLabel, parseGasLabel } from "../results/gas-colours";
 import { mergeSchedulePhases, scheduleColumns, scheduleRows, type ScheduleColumnKey } from "../results/schedule";
+import {
+  gfSolverFigures,
+  mixText,
+  oxygenFailureGas,
+  readinessLabel,
+  reportGasName,
+  reportMetaLine,
+  reportPlanName,
+  scenarioGasRequired,
+  scenarioTts,
+  teamPeople,
+  type ReportInvitee,
+  type ReportUser,
+} from "./report-texts";
+
+export type { ReportInvitee, ReportUser } from "./report-texts";
 
 // ---- Data model --------------------------------------------------------------------------------
 
@@ -160,12 +176,6 @@ export interface PlanReportModel {
 
 // ---- Inputs ------------------------------------------------------------------------------------
 
-export interface ReportInvitee {
-  displayName?: string | null;
-  email?: string | null;
-  role?: string | null;
-}
-
 export interface ReportPlanMeta {
   name?: string | null;
   date?: string | null;
@@ -203,12 +213,6 @@ export interface PlanReportSnapshot {
   settingsGroups: readonly ReportSettingsGroup[];
   /** The export time; now when absent. */
   generatedAt?: Date;
-}
-
-export interface ReportUser {
-  firstName?: string | null;
-  lastName?: string | null;
-  email?: string | null;
 }
 
 export interface ReportTeamRow {
@@ -322,33 +326,15 @@ function mixByLabel(mixes: readonly PlanGasMix[], label: string): PlanGasMix | u
   return mixByFractions(mixes, o2, he);
 }
 
-/** "{o2}/{he}" with helium, "{o2}%" without. */
-function mixText(o2: unknown, he: unknown): string {
-  if (!isNum(o2)) return MISSING;
-  const h = isNum(he) ? Math.round(he) : 0;
-  return h > 0 ? `${Math.round(o2)}/${h}` : `${Math.round(o2)}%`;
-}
-
-/** A gas as the report names it: "{name} · {mix}" when a named plan mix matches, else the mix. */
-function gasNameText(mixes: readonly PlanGasMix[], o2: unknown, he: unknown): string {
-  const mix = mixByFractions(mixes, o2, he);
-  const plain = mixText(o2, he);
-  const name = text(mix?.name).trim();
-  return name ? `${name} · ${plain}` : plain;
-}
-
 function useColour(mixes: readonly PlanGasMix[], row: GasUseRow): string | undefined {
   const mix = mixByFractions(mixes, row.o2Percent, row.hePercent);
   return mix ? printColour(mix.color) : undefined;
 }
 
-/** Per gas-use row "{gas} {L} L" joined by two-spaced dots; "-" without rows. */
-export function gasRequiredText(mixes: readonly PlanGasMix[], rows: readonly GasUseRow[] | null | undefined): string {
-  const parts = (rows ?? []).filter(Boolean).map((row) => `${gasNameText(mixes, row.o2Percent, row.hePercent)} ${wholeUp(row.volumeLiters)} L`);
-  return parts.length === 0 ? MISSING : parts.join("  ·  ");
-}
-
-const ttsText = (output: ScenarioOutput | null | undefined): string => (resolvable(output) ? whole(output!.summary.ttsMin) : MISSING);
+/** The PDF rounds required litres up, the safe side. */
+const litresUp = (litres: number): number => Math.ceil(litres - 1e-9);
+const gasRequiredText = (mixes: readonly PlanGasMix[], rows: readonly GasUseRow[] | null | undefined): string => scenarioGasRequired(mixes, rows, litresUp);
+const ttsText = (output: ScenarioOutput | null | undefined): string => scenarioTts(output?.summary);
 const runtimeText = (output: ScenarioOutput | null | undefined): string =>
   resolvable(output) ? whole(output!.summary.totalRuntimeMin) : MISSING;
 const totalGas = (output: ScenarioOutput): number =>
@@ -379,34 +365,17 @@ function coverFigures(summary: PlanSummary | null): ReportFigure[] {
   ];
 }
 
-const ROLE_LABEL: Record<string, string> = { observer: "Observer", surfaceSupport: "Surface support", diver: "Diver", owner: "Owner" };
-
-function readinessText(row: ReportTeamRow): string {
-  if (!row.ready) return "Awaiting review";
-  if (row.owner) return "Ready · Owner";
-  const at = text(row.readyAt).trim();
-  return at ? `Ready · ${at}` : "Ready";
-}
-
 /** The team table: readiness rows when given, else the user and invitees, else null. */
 export function reportTeamTable(user: ReportUser | null | undefined, invitees: readonly ReportInvitee[] | null | undefined, teamRows: readonly ReportTeamRow[] | null | undefined): ReportTable | null {
   if (teamRows && teamRows.length > 0) {
     return {
       columns: [column("Name", { flex: 1.6 }), column("Role"), column("Readiness", { flex: 1.6 })],
-      rows: teamRows.map((row) => ({ cells: [cell(text(row.name) || MISSING), cell(text(row.role) || MISSING), cell(readinessText(row), row.ready ? "ok" : "muted")] })),
+      rows: teamRows.map((row) => ({
+        cells: [cell(text(row.name) || MISSING), cell(text(row.role) || MISSING), cell(readinessLabel(row.ready, row.owner === true, row.readyAt), row.ready ? "ok" : "muted")],
+      })),
     };
   }
-  const rows: ReportRow[] = [];
-  if (user) {
-    const name = `${text(user.firstName)} ${text(user.lastName)}`.trim() || text(user.email).trim();
-    if (name) rows.push({ cells: [cell(name), cell(text(user.email).trim() || MISSING), cell("Owner")] });
-  }
-  for (const invitee of invitees ?? []) {
-    const email = text(invitee?.email).trim();
-    const name = text(invitee?.displayName).trim() || email;
-    if (!name) continue;
-    rows.push({ cells: [cell(name), cell(email || MISSING), cell(ROLE_LABEL[text(invitee.role)] ?? "Diver")] });
-  }
+  const rows: ReportRow[] = teamPeople(user, invitees).map((person) => ({ cells: person.map((value) => cell(value)) }));
   if (rows.length === 0) return null;
   return { columns: [column("Name", { flex: 1.4 }), column("Email", { flex: 1.8 }), column("Role")], rows };
 }
@@ -678,7 +647,7 @@ function pageGasTable(mixes: readonly PlanGasMix[], rows: readonly GasUseRow[] |
   return {
     columns,
     rows: used.map((row) => {
-      const cells = [cell(gasNameText(mixes, row.o2Percent, row.hePercent), undefined, useColour(mixes, row))];
+      const cells = [cell(reportGasName(mixes, row.o2Percent, row.hePercent), undefined, useColour(mixes, row))];
       if (withUse) cells.push(ROLE_TEXT[row.role] ? cell(ROLE_TEXT[row.role]) : cell(MISSING, "muted"));
       cells.push(cell(wholeUp(row.volumeLiters)));
       return { cells };
@@ -918,13 +887,6 @@ function overrunGroup(overrun: OverrunScenario, p: number, total: number, mixes:
 
 // ---- Contingencies and gas tables --------------------------------------------------------------
 
-function contingencyFigure(figure: { gas: string; confidence: string; volumeLiters: number | null; volumeLowL: number | null; volumeHighL: number | null }): string {
-  const gas = text(figure.gas);
-  if (figure.confidence === "bounded") return `${gas} ≤ ${wholeUp(figure.volumeHighL)} L`;
-  if (figure.confidence === "estimated") return `${gas} ${wholeUp(figure.volumeLowL)}–${wholeUp(figure.volumeHighL)} L`;
-  return `${gas} ${wholeUp(figure.volumeLiters)} L`;
-}
-
 function contingencyTable(result: CcrBailoutResult | null, mixes: readonly PlanGasMix[]): ReportTable | null {
   const list = (result?.contingencies ?? []).filter((entry): entry is LoopContingencyScenario => !!entry && resolvable(entry.output));
   if (list.length === 0) return null;
@@ -940,7 +902,7 @@ function contingencyTable(result: CcrBailoutResult | null, mixes: readonly PlanG
       const figures = entry.detail?.gasFigures ?? [];
       const verdicts = figures.map((figure) => figure?.verdict);
       const tone: ReportTone | undefined = verdicts.includes("Short") ? "danger" : verdicts.includes("IntoReserve") ? "warn" : undefined;
-      const gas = figures.length > 0 ? figures.filter(Boolean).map(contingencyFigure).join("  ·  ") : gasRequiredText(mixes, entry.output.summary.gasConsumption);
+      const gas = oxygenFailureGas(figures, mixes, entry.output.summary.gasConsumption, litresUp);
       return {
         cells: [
           cell(tags.length > 0 ? `${entry.label} · ${tags.join(" · ")}` : entry.label, tags.length > 0 ? "strong" : undefined),
@@ -1003,7 +965,7 @@ function consumptionTable(summary: PlanSummary | null, mixes: readonly PlanGasMi
     columns: [column("Mix", { flex: 2 }), column("Volume", { unit: "L", align: "right" }), column("Remaining", { unit: "bar", align: "right" })],
     rows: rows.map((row) => ({
       cells: [
-        cell(gasNameText(mixes, row.o2Percent, row.hePercent), undefined, useColour(mixes, row)),
+        cell(reportGasName(mixes, row.o2Percent, row.hePercent), undefined, useColour(mixes, row)),
         cell(wholeUp(row.volumeLiters)),
         cell(wholeDown(row.remainingBar), isNum(row.deficitL) && row.deficitL > 0 ? "danger" : undefined),
       ],
@@ -1104,17 +1066,6 @@ function hybridList(output: HybridOutput | null | undefined): ReportLabelValue[]
   ];
 }
 
-function gfSolverList(output: GfSolverOutput | null | undefined): ReportLabelValue[] | null {
-  if (!output) return null;
-  const pct = (value: unknown) => (isNum(value) ? formatFixed(value * 100, 0) : MISSING);
-  return [
-    { label: "Fitted GF Low/High", value: `${pct(output.fittedGfLow)}/${pct(output.fittedGfHigh)}` },
-    { label: "Raw GF Low/High", value: `${pct(output.rawGfLow)}/${pct(output.rawGfHigh)}` },
-    { label: "RMSE", value: isNum(output.rmseGfError) ? formatFixed(output.rmseGfError, 4) : MISSING },
-    { label: "Samples Used/Discarded", value: `${whole(output.samplesUsed)}/${whole(output.samplesDiscarded)}` },
-  ];
-}
-
 function tissuesOf(rows: readonly RuntimeRow[]): ReportTissue[] | null {
   for (let index = rows.length - 1; index >= 0; index--) {
     const tissues = rows[index]?.tissues;
@@ -1136,13 +1087,12 @@ export function planReportModel(snapshot: PlanReportSnapshot, user: ReportUser |
   const summary = snapshot.summary ?? null;
   const steps = (snapshot.steps ?? []).filter(Boolean);
   const bailout = snapshot.bailoutResult ?? null;
-  const metaParts = [meta.date, meta.time, meta.location].map((part) => text(part).trim()).filter(Boolean);
   const ledgerEntries = (summary?.gasLedger ?? []).filter(Boolean);
   const algorithm = text(snapshot.algorithm).toLowerCase();
   return {
-    planName: text(meta.name).trim() || "Untitled Plan",
+    planName: reportPlanName(meta.name),
     designation: snapshot.designation,
-    metaLine: metaParts.length > 0 ? metaParts.join(" · ") : MISSING,
+    metaLine: reportMetaLine(meta),
     notes: text(meta.notes).trim(),
     generatedAt: britishDateTime(snapshot.generatedAt ?? new Date()),
     planDate: text(meta.date).trim() || MISSING,
@@ -1164,7 +1114,7 @@ export function planReportModel(snapshot: PlanReportSnapshot, user: ReportUser |
     ccrGasPlan: ccrGasPlanOf(summary?.ccrGasPlan, mixes),
     settingsGroups: (snapshot.settingsGroups ?? []).map((group) => ({ title: group.title, rows: group.rows.map((row) => ({ label: row.label, value: row.value })) })),
     hybrid: hybridList(snapshot.hybridOutput),
-    gfSolver: gfSolverList(snapshot.gfSolverOutput),
+    gfSolver: gfSolverFigures(snapshot.gfSolverOutput),
     tissues: tissuesOf(snapshot.rows ?? []),
     tissueLimitLabel: algorithm === "thalmann" ? "MPTT limit" : "M-value limit",
     warnings: [

@@ -27,7 +27,7 @@ const use = (o2Percent: number, hePercent: number, volumeLiters: number): GasUse
   gasIndices: [0],
   gasId: null,
   effectiveSizeL: null,
-});
+}) as GasUseRow;
 const summary = (over: Partial<PlanSummary> = {}): PlanSummary => ({
   maxDepthM: 80,
   totalRuntimeMin: 118.6,

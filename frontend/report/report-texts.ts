@@ -4,11 +4,13 @@
 import type {
   ContingencyGasFigure,
   GasUseRow,
+  GfSolverOutput,
   PlanSummary,
   PlanWarning,
   WarningSeverity,
 } from "../planner/engine-types";
-import type { PlanGasMix, PlanInvitee, PlanMeta } from "../planner/plan-model";
+import type { PlanGasMix, PlanInvitee } from "../planner/plan-model";
+import { roleLabel } from "../results/review-model";
 
 export const MISSING = "-";
 export const SAFETY_SENTENCE =
@@ -28,12 +30,12 @@ export const wholeText = (value: unknown, unit = ""): string => (finite(value) ?
 export const oneDecimalText = (value: unknown, unit = ""): string => (finite(value) ? `${value.toFixed(1)}${unit}` : MISSING);
 
 /** "{date} · {time} · {location}" without the empty parts, "-" when all are empty. */
-export function reportMetaLine(meta: Pick<PlanMeta, "date" | "time" | "location"> | null | undefined): string {
+export function reportMetaLine(meta: { date?: string | null; time?: string | null; location?: string | null } | null | undefined): string {
   const parts = [meta?.date, meta?.time, meta?.location].map((part) => (typeof part === "string" ? part.trim() : "")).filter(Boolean);
   return parts.length ? parts.join(" · ") : MISSING;
 }
 
-export const reportPlanName = (name: string | null | undefined): string => (name?.trim() ? name.trim() : "Untitled Plan");
+export const reportPlanName = (name: unknown): string => (typeof name === "string" && name.trim() ? name.trim() : "Untitled Plan");
 
 export interface CoverFigure {
   label: string;
@@ -61,40 +63,54 @@ export const scenarioTts = (summary: PlanSummary | null | undefined): string =>
   !summary || summary.unresolvable ? MISSING : wholeText(summary.ttsMin);
 
 /** "{o2}/{he}" with helium, "{o2}%" without. */
-export function mixText(o2: number, he: number): string {
-  const o = Math.round(o2);
-  const h = Math.round(he);
-  return h > 0 ? `${o}/${h}` : `${o}%`;
+export function mixText(o2: unknown, he: unknown): string {
+  if (!finite(o2)) return MISSING;
+  const h = finite(he) ? Math.round(he) : 0;
+  return h > 0 ? `${Math.round(o2)}/${h}` : `${Math.round(o2)}%`;
 }
 
-/** A gas as the report names it: the plan mix's name beside the mix text when one matches. */
-export function reportGasName(mixes: readonly PlanGasMix[], o2: number, he: number): string {
+/** A gas as the reports name it: a named plan mix of the same rounded O₂ and He beside the mix text. */
+export function reportGasName(mixes: readonly PlanGasMix[], o2: unknown, he: unknown): string {
   const text = mixText(o2, he);
-  const named = mixes.find((mix) => Math.round(mix.o2) === Math.round(o2) && Math.round(mix.he) === Math.round(he) && mix.name?.trim());
+  if (!finite(o2) || !finite(he)) return text;
+  const named = mixes.find(
+    (mix) => finite(mix?.o2) && finite(mix?.he) && Math.round(mix.o2) === Math.round(o2) && Math.round(mix.he) === Math.round(he) && typeof mix.name === "string" && mix.name.trim(),
+  );
   return named ? `${named.name.trim()} · ${text}` : text;
 }
 
 export const GAS_JOIN = "  ·  ";
 
-export function scenarioGasRequired(mixes: readonly PlanGasMix[], rows: readonly GasUseRow[] | null | undefined): string {
-  if (!rows?.length) return MISSING;
-  return rows.map((row) => `${reportGasName(mixes, row.o2Percent, row.hePercent)} ${wholeText(row.volumeLiters, " L")}`).join(GAS_JOIN);
+/** How a report rounds litres to whole ones; the screen rounds, the PDF rounds up. */
+export type LitreRounding = (litres: number) => number;
+
+/** Whole litres with " L", "-" when missing. */
+export const litresText = (value: unknown, round: LitreRounding = Math.round): string => (finite(value) ? `${wholeText(round(value))} L` : MISSING);
+
+export function scenarioGasRequired(mixes: readonly PlanGasMix[], rows: readonly GasUseRow[] | null | undefined, round: LitreRounding = Math.round): string {
+  const parts = (rows ?? []).filter(Boolean).map((row) => `${reportGasName(mixes, row.o2Percent, row.hePercent)} ${litresText(row.volumeLiters, round)}`);
+  return parts.length ? parts.join(GAS_JOIN) : MISSING;
 }
 
+type GasFigure = Pick<ContingencyGasFigure, "gas" | "confidence" | "volumeLiters" | "volumeLowL" | "volumeHighL">;
+
 /** One oxygen-failure gas figure: a bound, a span or a single volume. */
-export function oxygenFailureFigure(figure: ContingencyGasFigure): string {
-  if (figure.confidence === "bounded") return `${figure.gas} ≤ ${wholeText(figure.volumeHighL, " L")}`;
-  if (figure.confidence === "estimated") return `${figure.gas} ${wholeText(figure.volumeLowL)}–${wholeText(figure.volumeHighL, " L")}`;
-  return `${figure.gas} ${wholeText(figure.volumeLiters, " L")}`;
+export function oxygenFailureFigure(figure: GasFigure, round: LitreRounding = Math.round): string {
+  const gas = typeof figure.gas === "string" ? figure.gas : "";
+  const whole = (value: unknown) => (finite(value) ? wholeText(round(value)) : MISSING);
+  if (figure.confidence === "bounded") return `${gas} ≤ ${litresText(figure.volumeHighL, round)}`;
+  if (figure.confidence === "estimated") return `${gas} ${whole(figure.volumeLowL)}–${litresText(figure.volumeHighL, round)}`;
+  return `${gas} ${litresText(figure.volumeLiters, round)}`;
 }
 
 export function oxygenFailureGas(
-  figures: readonly ContingencyGasFigure[] | null | undefined,
+  figures: readonly GasFigure[] | null | undefined,
   mixes: readonly PlanGasMix[],
   rows: readonly GasUseRow[] | null | undefined,
+  round: LitreRounding = Math.round,
 ): string {
-  if (!figures?.length) return scenarioGasRequired(mixes, rows);
-  return figures.map(oxygenFailureFigure).join(GAS_JOIN);
+  if (!figures?.length) return scenarioGasRequired(mixes, rows, round);
+  return figures.filter(Boolean).map((figure) => oxygenFailureFigure(figure, round)).join(GAS_JOIN);
 }
 
 const MONTHS = ["Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"];
@@ -161,19 +177,10 @@ export function reportWarnings(
 /** "Section 01", "Section 02"… in print order. */
 export const sectionEyebrow = (index: number): string => `Section ${String(index + 1).padStart(2, "0")}`;
 
-export const ROLE_LABELS: Readonly<Record<string, string>> = {
-  observer: "Observer",
-  surfaceSupport: "Surface support",
-  diver: "Diver",
-  owner: "Owner",
-};
-
-export const roleLabel = (role: string | null | undefined): string => ROLE_LABELS[role ?? ""] ?? "Diver";
-
 export interface ReportUser {
   firstName?: string | null;
   lastName?: string | null;
-  email: string;
+  email?: string | null;
 }
 
 export interface ReportTeamRow {
@@ -185,10 +192,38 @@ export interface ReportTeamRow {
   readyAt?: string | null;
 }
 
-export function readinessText(row: ReportTeamRow): string {
-  if (!row.ready) return "Awaiting review";
-  if (row.isOwner) return "Ready · Owner";
-  return row.readyAt ? `Ready · ${row.readyAt}` : "Ready";
+/** "Ready · Owner", "Ready", "Ready · {time}" or "Awaiting review". */
+export function readinessLabel(ready: boolean, owner: boolean, readyAt?: unknown): string {
+  if (!ready) return "Awaiting review";
+  if (owner) return "Ready · Owner";
+  const at = typeof readyAt === "string" ? readyAt.trim() : "";
+  return at ? `Ready · ${at}` : "Ready";
+}
+
+export const readinessText = (row: ReportTeamRow): string => readinessLabel(row.ready, row.isOwner, row.readyAt);
+
+export interface ReportInvitee {
+  displayName?: string | null;
+  email?: string | null;
+  role?: string | null;
+}
+
+const trimmed = (value: unknown): string => (typeof value === "string" ? value.trim() : "");
+
+/** Name, e-mail ("-" when none) and role label: the signed-in user first as owner, then the invitees. */
+export function teamPeople(user: ReportUser | null | undefined, invitees: readonly (ReportInvitee | null | undefined)[] | null | undefined): [string, string, string][] {
+  const rows: [string, string, string][] = [];
+  if (user) {
+    const email = trimmed(user.email);
+    const name = `${trimmed(user.firstName)} ${trimmed(user.lastName)}`.trim() || email;
+    if (name) rows.push([name, email || MISSING, "Owner"]);
+  }
+  for (const invitee of invitees ?? []) {
+    const email = trimmed(invitee?.email);
+    const name = trimmed(invitee?.displayName) || email;
+    if (name) rows.push([name, email || MISSING, roleLabel(invitee?.role)]);
+  }
+  return rows;
 }
 
 export interface TeamTable {
@@ -200,18 +235,28 @@ export interface TeamTable {
 export function teamTable(
   teamRows: readonly ReportTeamRow[] | null | undefined,
   user: ReportUser | null | undefined,
-  invitees: readonly PlanInvitee[] | null | undefined,
+  invitees: readonly ReportInvitee[] | readonly PlanInvitee[] | null | undefined,
 ): TeamTable | null {
   if (teamRows?.length) {
     return { headers: ["Name", "Role", "Readiness"], rows: teamRows.map((row) => [row.name, roleLabel(row.role), readinessText(row)]) };
   }
-  const rows: string[][] = [];
-  if (user) {
-    const name = `${user.firstName ?? ""} ${user.lastName ?? ""}`.trim();
-    rows.push([name || user.email, user.email, "Owner"]);
-  }
-  for (const invitee of invitees ?? []) {
-    rows.push([invitee.displayName?.trim() || invitee.email, invitee.email, roleLabel(invitee.role)]);
-  }
+  const rows = teamPeople(user, invitees);
   return rows.length ? { headers: ["Name", "Email", "Role"], rows } : null;
+}
+
+export interface ReportFigureText {
+  label: string;
+  value: string;
+}
+
+/** The GF solver's fit: factors in whole percent, the RMSE to four decimals and the samples. */
+export function gfSolverFigures(output: GfSolverOutput | null | undefined): ReportFigureText[] | null {
+  if (!output) return null;
+  const percent = (value: unknown) => (finite(value) ? wholeText(value * 100) : MISSING);
+  return [
+    { label: "Fitted GF Low/High", value: `${percent(output.fittedGfLow)}/${percent(output.fittedGfHigh)}` },
+    { label: "Raw GF Low/High", value: `${percent(output.rawGfLow)}/${percent(output.rawGfHigh)}` },
+    { label: "RMSE", value: finite(output.rmseGfError) ? output.rmseGfError.toFixed(4) : MISSING },
+    { label: "Samples Used/Discarded", value: `${wholeText(output.samplesUsed)}/${wholeText(output.samplesDiscarded)}` },
+  ];
 }

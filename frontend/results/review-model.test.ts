@@ -23,6 +23,7 @@ import {
   PLAN_PENDING_TEXT,
   planVerdict,
   readinessRows,
+  roleLabel,
   reportAlgorithmLabel,
   reportSettingsGroups,
   requiredAcknowledgements,
@@ -491,5 +492,7 @@ describe("finalize details and readiness", () => {
     expect(unreadyCount(rows)).toBe(1);
     expect(readinessRows(members, "u1", true)[0]).toMatchObject({ ready: true, isSelf: true, readyTime: null });
     expect(readinessRows(null, "u1", true)).toEqual([]);
+    // A role word from the service that names an object property is still an unknown role.
+    expect(["toString", "constructor", "__proto__", "observer"].map(roleLabel)).toEqual(["Diver", "Diver", "Diver", "Observer"]);
   });
 });

@@ -662,7 +662,7 @@ const ROLE_LABELS: Readonly<Record<string, string>> = {
 };
 
 export function roleLabel(role: unknown): string {
-  return typeof role === "string" && role in ROLE_LABELS ? ROLE_LABELS[role] : "Diver";
+  return typeof role === "string" && Object.hasOwn(ROLE_LABELS, role) ? ROLE_LABELS[role] : "Diver";
 }
 
 /** A ready time as shown beside "Ready": "17 Dec, 14:05" in local time; null when unreadable. */
