@@ -61,6 +61,8 @@ describe("plan report in Chromium", { timeout: 300000 }, () => {
     await page.evaluate(() => window.benthorixReport.show());
     await page.waitForFunction(() => window.benthorixReport.state().bailoutDone, undefined, { timeout: 60000 });
     await page.getByRole("table", { name: "Bailout Scenarios", exact: true }).waitFor();
+    // The tissue graph draws once it has measured its width.
+    await page.locator(".report-tissues .tissue-graph__surface svg").waitFor();
     return { page, context, errors };
   }
 
@@ -79,13 +81,25 @@ describe("plan report in Chromium", { timeout: 300000 }, () => {
       assert.equal(await figure("CNS"), `${Math.round(s.cnsPercent)} %`);
       assert.equal(await figure("OTU"), `${Math.round(s.otu)}`);
       assert.equal(await page.evaluate(() => document.activeElement?.textContent), "Close");
+      const logo = dialog.getByRole("img", { name: "Benthorix" });
+      assert.ok(await logo.evaluate((img) => img.complete && img.naturalWidth > 0), "the cover's logo did not load");
       writeScreenshot(`report cover ${width}`, await page.screenshot());
-      for (const [name, title] of [["schedule", "Decompression Schedule"], ["bailout", "Bailout Scenarios"], ["gas", "Gas Plan"]]) {
+      for (const [name, title] of [["schedule", "Decompression Schedule"], ["bailout", "Bailout Scenarios"], ["gas", "Gas Plan"], ["parameters", "Parameters & Settings"]]) {
         const section = dialog.locator(`section[aria-labelledby="report-${name}"]`);
         await section.evaluate((element) => element.scrollIntoView({ block: "start" }));
         assert.equal((await section.locator("h2").textContent()).trim(), title);
         writeScreenshot(`report ${name} ${width}`, await page.screenshot());
       }
+      // The parameters list the plan's settings and the main plan's tissues.
+      const parameters = dialog.locator('section[aria-labelledby="report-parameters"]');
+      const setting = async (group, label) =>
+        (await parameters.getByRole("group", { name: group, exact: true }).locator(".report-settings__row", { has: page.locator("dt", { hasText: label }) }).first().locator("dd").textContent()).trim();
+      assert.equal(await setting("Algorithm", "GF Low/High"), "30/80");
+      assert.equal(await setting("CCR", "Working Setpoint"), "1.3 bar");
+      const tissues = parameters.locator(".report-tissues");
+      assert.equal((await tissues.locator(".report-eyebrow").textContent()).trim(), "Physiology");
+      await tissues.scrollIntoViewIfNeeded();
+      writeScreenshot(`report tissues ${width}`, await page.screenshot());
       assert.deepEqual(errors, []);
       await context.close();
     }
@@ -93,6 +107,8 @@ describe("plan report in Chromium", { timeout: 300000 }, () => {
 
   it("prints light pages, a new page per section, and goes back to dark", async () => {
     const { page, context, errors } = await openReport(1400);
+    const titles = await page.locator(".report-section > h2").allTextContents();
+    assert.equal(titles[titles.indexOf("Gas Plan") + 1], "Parameters & Settings");
     const bailout = await cliAnswer("plan_ccr_bailout", engineAnswer("/api/engine/plan_ccr_bailout").body);
     assert.ok(bailout.scenarios.length > 0);
     assert.equal(await page.evaluate(() => document.documentElement.dataset.theme), "dark");
@@ -127,11 +143,20 @@ describe("plan report in Chromium", { timeout: 300000 }, () => {
       assert.ok(numbers.length >= 5, `sections: ${numbers.join(" ")}`);
       assert.deepEqual(numbers, numbers.map((_, i) => String(i + 1).padStart(2, "0")));
       assert.deepEqual([...new Set(starts)], numbers);
+      // Every eyebrow is followed by its section's title, in the order the report shows them.
+      const printed = [...text.matchAll(/Section (\d\d)\s*\n\s*(\S[^\n]*?)\s*(?:\n|$)/gi)].map((m) => m[2]);
+      assert.deepEqual(printed, titles);
       assert.match(text, /Bailout Scenarios/);
       for (const scenario of bailout.scenarios) assert.ok(text.includes(scenario.label), `no ${scenario.label}`);
       const named = { 1: "cover", [pages.findIndex((b) => /Decompression Schedule/.test(b) && /Section \d\d/i.test(b)) + 1]: "schedule" };
       const gasPage = pages.findIndex((b) => /Gas Consumption/.test(b));
       if (gasPage >= 0) named[gasPage + 1] = "gas consumption";
+      const parametersPage = pages.findIndex((b) => /Section \d\d\s*\n\s*Parameters & Settings/i.test(b));
+      assert.ok(parametersPage > 0, "no page begins the parameters");
+      named[parametersPage + 1] = "parameters";
+      const tissuePage = pages.findIndex((b) => /Tissue Saturation/.test(b));
+      assert.ok(tissuePage >= parametersPage, "no tissue saturation printed");
+      if (tissuePage !== parametersPage) named[tissuePage + 1] = "tissues";
       for (const [index, png] of pngs.entries()) {
         const bytes = readFileSync(join(dir, png));
         if (named[index + 1]) writeScreenshot(`report printed ${named[index + 1]}`, bytes);

@@ -77,7 +77,6 @@ function ExportPdfError(_props: FinalizeActionProps) {
 
 function ViewReportAction({ store, blockReason, teamRows }: FinalizeActionProps) {
   const [open, setOpen] = useState(false);
-  const config = useStore(store, (state) => state.config);
   const status = useStore(store, reportStatus);
   const user = useReportUser();
   return (
@@ -90,7 +89,6 @@ function ViewReportAction({ store, blockReason, teamRows }: FinalizeActionProps)
           open
           onClose={() => setOpen(false)}
           store={store as StoreApi<PlanStore>}
-          algorithmLabel={reportAlgorithmLabel(config)}
           status={status}
           user={user}
           teamRows={reportTeamRows(teamRows)}

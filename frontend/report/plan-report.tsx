@@ -10,23 +10,32 @@ import type {
   BailoutScenario,
   CcrBailoutResult,
   GasWaypointRow,
+  GfSolverOutput,
+  HybridOutput,
   LostGasScenario,
   PlanSummary,
+  RuntimeRow,
 } from "../planner/engine-types";
-import type { PlanGasMix, PlanLevel, PlanMeta, PlanRecord } from "../planner/plan-model";
+import type { PlanGasMix, PlanLevel, PlanMeta, PlannerConfig, PlanRecord } from "../planner/plan-model";
 import { usePlanStore, type PlanStore } from "../planner/plan-store";
 import { useScenarioTrigger } from "../results/plan-triggers";
 import { gasCylinders } from "../planner/plan-model";
 import { toChartStep, type ChartStep } from "../results/chart-step";
 import { DiveProfileChart } from "../results/dive-profile-chart";
 import { gasMixLabel, planGasColours } from "../results/gas-colours";
-import { displayedDiveSteps, displayedSummary, displayedWarnings, type HeldWarning, type PlanResultState } from "../results/plan-results";
+import { HybridFrontierCard } from "../results/analysis-views";
 import { GasLedgerView } from "../results/gas-ledger-view";
+import { displayedDiveSteps, displayedPlannerSteps, displayedSummary, displayedWarnings, type HeldWarning, type PlanResultState } from "../results/plan-results";
+import { reportAlgorithmLabel, reportSettingsGroups, type SettingsGroup } from "../results/review-model";
 import { ScheduleTable } from "../results/schedule-table";
+import { tissueColumns } from "../results/tissue-columns";
+import { TissueGraph } from "../results/tissue-graph";
+import { tissueLimitKind } from "../results/tissue-panel";
 import {
   britishGeneratedTime,
   britishPlanDate,
   coverFigures,
+  gfSolverFigures,
   MISSING,
   oneDecimalText,
   oxygenFailureGas,
@@ -45,6 +54,8 @@ import {
   type ReportUser,
   type ReportWarningsBlock,
 } from "./report-texts";
+// The analysis views and the tissue graph the report reuses are styled there.
+import "../results/results.css";
 import "./plan-report.css";
 
 /** The advanced schedule's columns the report prints. */
@@ -63,29 +74,40 @@ export interface PlanReportData {
   bailout?: CcrBailoutResult | null;
   planWarnings?: readonly HeldWarning[] | null;
   storeWarnings?: readonly string[] | null;
+  config: Partial<PlannerConfig>;
+  settingsGroups: readonly SettingsGroup[];
+  hybridOutput?: HybridOutput | null;
+  gfSolverOutput?: GfSolverOutput | null;
+  /** The engine's rows of the shown plan, which carry the tissues. */
+  rows?: readonly RuntimeRow[] | null;
 }
 
 /** The report's inputs from the open plan and the result half of the plan store. */
 export function planReportData(
   plan: Pick<PlanRecord, "meta" | "levels" | "gasMixes" | "config">,
   state: PlanResultState,
-  algorithmLabel: string,
   status?: ReportPlanStatus | null,
 ): PlanReportData {
   const summary = displayedSummary(state);
+  const config = plan.config ?? {};
   return {
     meta: plan.meta,
     status,
     levels: plan.levels,
     gasMixes: plan.gasMixes,
-    rebreather: Boolean(plan.config?.ccrMode),
-    algorithmLabel,
+    rebreather: Boolean(config.ccrMode),
+    algorithmLabel: reportAlgorithmLabel(config),
     steps: displayedDiveSteps(state),
     waypoints: summary?.levelGasLedger ?? null,
     summary,
     bailout: state.bailoutOutput,
     planWarnings: displayedWarnings(state),
     storeWarnings: state.warnings,
+    config,
+    settingsGroups: reportSettingsGroups(config, state.gfSolverOutput, plan.gasMixes),
+    hybridOutput: state.hybridOutput,
+    gfSolverOutput: state.gfSolverOutput,
+    rows: displayedPlannerSteps(state),
   };
 }
 
@@ -144,6 +166,19 @@ function SubHeading({ eyebrow, title, intro }: { eyebrow: string; title: string;
       <h3 className="report-subheading__title">{title}</h3>
       {intro && <p className="report-intro">{intro}</p>}
     </div>
+  );
+}
+
+function FigureStrip({ figures }: { figures: readonly { label: string; value: string }[] }) {
+  return (
+    <dl className="report-figures">
+      {figures.map((figure) => (
+        <div key={figure.label} className="report-figure">
+          <dt>{figure.label}</dt>
+          <dd>{figure.value}</dd>
+        </div>
+      ))}
+    </dl>
   );
 }
 
@@ -411,6 +446,7 @@ export function PlanReportDocument({ data, user, teamRows, generatedAt }: { data
       </>
     ),
   });
+  sections.push({ key: "parameters", title: "Parameters & Settings", body: <ParametersSection data={data} /> });
   if (warnings?.ownSection) {
     sections.push({ key: "warnings", title: warnings.title, body: <WarningsList block={warnings} /> });
   }
@@ -418,20 +454,11 @@ export function PlanReportDocument({ data, user, teamRows, generatedAt }: { data
   return (
     <article className="report-document">
       <header className="report-cover">
-        <img className="report-logo" src="/logo.svg" alt="Benthorix" />
+        <img className="report-logo u-brandmark" src="/logo.svg" alt="Benthorix" />
         <p className="report-eyebrow">Dive Plan</p>
         <h1 className="report-cover__name">{name}</h1>
         <p className="report-cover__meta">{reportMetaLine(meta)}</p>
-        {figures.length > 0 && (
-          <dl className="report-figures">
-            {figures.map((figure) => (
-              <div key={figure.label} className="report-figure">
-                <dt>{figure.label}</dt>
-                <dd>{figure.value}</dd>
-              </div>
-            ))}
-          </dl>
-        )}
+        {figures.length > 0 && <FigureStrip figures={figures} />}
         {notes && <p className="report-notes">{notes}</p>}
         {team && (
           <div className="report-team">
@@ -459,6 +486,58 @@ export function PlanReportDocument({ data, user, teamRows, generatedAt }: { data
       </footer>
       <style>{pageFooterStyle(name, britishPlanDate(meta.date))}</style>
     </article>
+  );
+}
+
+const isHybrid = (algorithm: unknown) => algorithm === "hybrid" || algorithm === "hybrid-frontier";
+
+/** The settings groups, then the model analyses and the tissues the plan has. */
+function ParametersSection({ data }: { data: PlanReportData }) {
+  const { config } = data;
+  const gf = config.algorithm === "thalmann-gf-solver" ? gfSolverFigures(data.gfSolverOutput) : null;
+  const columns = useMemo(() => tissueColumns(data.rows), [data.rows]);
+  const limit = tissueLimitKind(config);
+  return (
+    <>
+      <div className="report-settings">
+        {data.settingsGroups.map((group, index) => (
+          <div key={group.title} className="report-settings__group" role="group" aria-labelledby={`report-settings-${index}`}>
+            <h3 id={`report-settings-${index}`} className="report-settings__title">{group.title}</h3>
+            <dl className="report-settings__rows">
+              {group.rows.map((row, index) => (
+                <div key={`${row.label}-${index}`} className="report-settings__row">
+                  <dt>{row.label}</dt>
+                  <dd>{row.value}</dd>
+                </div>
+              ))}
+            </dl>
+          </div>
+        ))}
+      </div>
+      {isHybrid(config.algorithm) && data.hybridOutput && (
+        <div className="report-block">
+          <SubHeading eyebrow="Models" title="Hybrid Frontier" />
+          <HybridFrontierCard output={data.hybridOutput} selectable={false} />
+        </div>
+      )}
+      {gf && (
+        <div className="report-block">
+          <SubHeading eyebrow="Models" title="GF Solver" />
+          <FigureStrip figures={gf} />
+        </div>
+      )}
+      {columns.length > 0 && (
+        <div className="report-block report-tissues">
+          <SubHeading eyebrow="Physiology" title="Tissue Saturation" />
+          <TissueGraph
+            columns={columns}
+            limit={limit}
+            gfLow={limit === "gf" ? config.gfLow : undefined}
+            gfHigh={limit === "gf" ? config.gfHigh : undefined}
+          />
+        </div>
+      )}
+    </>
   );
 }
 
@@ -531,16 +610,15 @@ export function PlanReport({ open, onClose, data, user, teamRows, print }: PlanR
 
 export interface PlanReportFromStoreProps extends Omit<PlanReportProps, "data"> {
   store?: StoreApi<PlanStore>;
-  algorithmLabel: string;
   status?: ReportPlanStatus | null;
 }
 
 const NO_META: PlanMeta = { name: "", date: "", time: "", location: "", invitees: [] };
 
 /** The report of the open plan, running the scenarios while it is shown. */
-export function PlanReportFromStore({ store = usePlanStore, algorithmLabel, status, ...rest }: PlanReportFromStoreProps) {
+export function PlanReportFromStore({ store = usePlanStore, status, ...rest }: PlanReportFromStoreProps) {
   useScenarioTrigger(store);
   const state = useStore(store);
   const plan = { meta: state.planMeta ?? NO_META, levels: state.levels, gasMixes: state.gasMixes, config: state.config };
-  return <PlanReport {...rest} data={planReportData(plan, state, algorithmLabel, status)} />;
+  return <PlanReport {...rest} data={planReportData(plan, state, status)} />;
 }

@@ -117,7 +117,18 @@ function CeilingChart({ timeline, yMax, height }: { timeline: Timeline; yMax: nu
 
 const deepest = (values: number[], fallback: number) => (values.length > 0 ? Math.max(...values) : fallback);
 
-export function HybridFrontierCard({ output, onSelect, highlighted }: { output: HybridOutput; onSelect?: (label: string) => void; highlighted?: string | null }) {
+/** The frontier, model risk and disagreement; a printed card (not selectable) shows the pills as plain text. */
+export function HybridFrontierCard({
+  output,
+  onSelect,
+  highlighted,
+  selectable = true,
+}: {
+  output: HybridOutput;
+  onSelect?: (label: string) => void;
+  highlighted?: string | null;
+  selectable?: boolean;
+}) {
   const frontier = orderedFrontier(output.frontier);
   const active = highlighted ?? output.selectedLabel;
   const bars = riskBars(output);
@@ -133,15 +144,9 @@ export function HybridFrontierCard({ output, onSelect, highlighted }: { output: 
         <div className="frontier-pills">
           {frontier.map((entry) => {
             const pill = frontierPill(entry);
-            return (
-              <button
-                key={entry.label}
-                type="button"
-                className={`frontier-pill${entry.label === active ? " frontier-pill--active" : ""}`}
-                title={pill.title}
-                aria-pressed={entry.label === active}
-                onClick={() => onSelect?.(entry.label)}
-              >
+            const className = `frontier-pill${entry.label === active ? " frontier-pill--active" : ""}${selectable ? "" : " frontier-pill--static"}`;
+            const body = (
+              <>
                 <span className="frontier-pill__label">{`${pill.sign} ${pill.label}`.trim()}</span>
                 <span>{pill.total}</span>
                 <span>{pill.deco}</span>
@@ -155,7 +160,23 @@ export function HybridFrontierCard({ output, onSelect, highlighted }: { output: 
                         </span>
                       ))}
                 </span>
+              </>
+            );
+            return selectable ? (
+              <button
+                key={entry.label}
+                type="button"
+                className={className}
+                title={pill.title}
+                aria-pressed={entry.label === active}
+                onClick={() => onSelect?.(entry.label)}
+              >
+                {body}
               </button>
+            ) : (
+              <div key={entry.label} className={className}>
+                {body}
+              </div>
             );
           })}
         </div>

@@ -10,7 +10,8 @@ export function engineSuite(serviceOptions = {}) {
   const suite = {};
   before(async () => {
     suite.engine = await startEngineServer();
-    suite.service = await startFakeService({ testPagesDir: process.env.BENTHORIX_TEST_PAGES, engineUrl: suite.engine.url, ...serviceOptions });
+    // The built interface beside the test pages, so the pages' own images ("/logo.svg") load.
+    suite.service = await startFakeService({ distDir: process.env.BENTHORIX_WEB_DIST, testPagesDir: process.env.BENTHORIX_TEST_PAGES, engineUrl: suite.engine.url, ...serviceOptions });
     suite.browser = await launchChromium();
   });
   after(async () => {

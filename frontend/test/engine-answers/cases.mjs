@@ -45,5 +45,7 @@ export const CAPTURED = [
   { name: "plan_dive.gas_ledger_short", command: "plan_dive", argsFile: "frontend/results/testdata/gas-ledger-short.json" },
   { name: "plan_dive.gas_ccr_diluent_bailout", command: "plan_dive", argsFile: "frontend/results/testdata/gas-ccr-diluent-bailout.json" },
   { name: "plan_ccr_bailout.gas_ccr_diluent_bailout", command: "plan_ccr_bailout", argsFile: "frontend/results/testdata/gas-ccr-diluent-bailout.json" },
+  // The printed report's model analysis: the trimix reference dive on the hybrid frontier.
+  { name: "plan_dive.report_hybrid_frontier", command: "plan_dive", argsFile: "frontend/report/testdata/report-hybrid-frontier.json" },
   ...recorded,
 ];

@@ -34,7 +34,6 @@ function Page() {
         <PlanReportFromStore
           open
           onClose={() => show(false)}
-          algorithmLabel="Bühlmann ZHL-16C · GF 30/80"
           user={{ firstName: "Ana", lastName: "Diaz", email: "ana@example.com" }}
         />
       )}
