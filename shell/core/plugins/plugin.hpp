@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "shell/core/dispatch/invocation.hpp"
@@ -38,6 +39,15 @@ class Plugin {
     (void)args;
     return std::nullopt;
   }
+  // Takes one page call of this plugin and answers it through `reply`, at once or later from any
+  // thread, so that slow work never holds the window. False when the plugin has no such operation.
+  // By default the answer of `call`, at once.
+  virtual bool call_async(std::string_view operation, const nlohmann::json& args, std::shared_ptr<OnceResolver> reply) {
+    auto answer = call(operation, args);
+    if (!answer) return false;
+    reply->answer(std::move(*answer));
+    return true;
+  }
 };
 
 // A plugin whose subsystem is built later: registered in its place, it sets nothing up and serves
@@ -67,9 +77,16 @@ class PluginRegistry {
   // The answer to a permitted page call "kind.operation", or nothing when no plugin serves it.
   std::optional<CommandAnswer> call(std::string_view name, const nlohmann::json& args);
 
+  // Hands a permitted page call "kind.operation" to its plugin, which answers through `reply`;
+  // false, with nothing answered, when no plugin serves it.
+  bool call_async(std::string_view name, const nlohmann::json& args, std::shared_ptr<OnceResolver> reply);
+
   std::vector<std::string_view> kinds() const;
 
  private:
+  // The plugin of the call's kind and the operation, or nothing.
+  std::optional<std::pair<Plugin*, std::string_view>> find(std::string_view name) const;
+
   std::vector<std::unique_ptr<Plugin>> plugins_;
 };
 

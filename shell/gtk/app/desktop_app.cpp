@@ -312,21 +312,15 @@ gboolean on_page_call(WebKitUserContentManager*, JSCValue* value, WebKitScriptMe
     webkit_script_message_reply_return_error_message(reply, std::string(call.error()).c_str());
     return TRUE;
   }
+  auto resolver = std::make_shared<ScriptReplyResolver>(reply, jsc_value_get_context(value));
   if (call->name.find('.') != std::string::npos) {
-    std::optional<CommandAnswer> answer;
-    if (config::is_permitted("main", call->name)) answer = g_app->plugins.call(call->name, call->args);
-    if (!answer) answer = CommandAnswer::failure(fmt::format("{} not allowed", call->name));
-    JSCValue* result =
-        answer->is_ok ? jsc_value_new_from_json(jsc_value_get_context(value), answer->payload.c_str()) : nullptr;
-    if (result != nullptr) {
-      webkit_script_message_reply_return_value(reply, result);
-      g_object_unref(result);
-    } else {
-      webkit_script_message_reply_return_error_message(reply, answer->payload.c_str());
+    // Plugins answer through the resolver, later when their work is slow (a download).
+    auto once = std::make_shared<OnceResolver>(resolver);
+    if (!config::is_permitted("main", call->name) || !g_app->plugins.call_async(call->name, call->args, once)) {
+      once->answer(CommandAnswer::failure(fmt::format("{} not allowed", call->name)));
     }
     return TRUE;
   }
-  auto resolver = std::make_shared<ScriptReplyResolver>(reply, jsc_value_get_context(value));
   const std::string name = call->name;
   if (!g_app->dispatcher.dispatch_command(Invocation::make(name, std::move(call->args), resolver,
                                                            command::handle_for(g_app->handle)))) {

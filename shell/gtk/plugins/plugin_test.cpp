@@ -57,6 +57,24 @@ TEST(OsInfoPlugin, PageDataHasEveryFieldAndCallsAnswerThem) {
   EXPECT_FALSE(registry.call("bluetooth.scan", nlohmann::json::object()));
 }
 
+TEST(PluginRegistry, AsynchronousCallsAnswerThroughTheReply) {
+  struct Recorded final : Resolver {
+    std::vector<CommandAnswer> answers;
+    void deliver(CommandAnswer answer) override { answers.push_back(std::move(answer)); }
+  };
+  PluginRegistry registry;
+  registry.register_plugin(std::make_unique<OsInfoPlugin>());
+  registry.register_plugin(std::make_unique<PluginSlot>("updater"));
+  auto recorded = std::make_shared<Recorded>();
+  EXPECT_TRUE(registry.call_async("os.platform", nlohmann::json::object(), std::make_shared<OnceResolver>(recorded)));
+  EXPECT_EQ(recorded->answers, std::vector<CommandAnswer>{CommandAnswer::ok("\"linux\"")});
+  // A slot, an unknown operation or kind: nothing served and nothing answered.
+  for (const char* name : {"updater.check", "os.reboot", "bluetooth.scan", "nodot"}) {
+    EXPECT_FALSE(registry.call_async(name, nlohmann::json::object(), std::make_shared<OnceResolver>(recorded))) << name;
+  }
+  EXPECT_EQ(recorded->answers.size(), 1u);
+}
+
 TEST(LogPlugin, PageRecordsNeedALevelAndAMessage) {
   LogPlugin plugin("Benthorix", [](const char*) -> const char* { return nullptr; });
   struct Case {
