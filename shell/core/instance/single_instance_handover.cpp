@@ -18,6 +18,7 @@ void handle_second_instance(command::AppHandle* app, DeepLinkPlugin* deep_links,
 std::expected<void, std::string> SingleInstancePlugin::setup(plugins::PluginHost&) {
   auto path = instance_socket_path(settings_.identifier(), settings_.getenv, ::geteuid());
   if (!path) return std::unexpected(path.error());
+  socket_path_ = *path;
   const SingleInstanceOptions options{
       .socket_path = std::move(*path), .own_uid = ::geteuid(), .handover_limit = settings_.handover_limit};
   auto claim = claim_single_instance(options, settings_.own_launch, settings_.on_second_instance);

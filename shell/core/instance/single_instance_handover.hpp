@@ -40,10 +40,13 @@ class SingleInstancePlugin final : public plugins::Plugin {
   std::expected<void, std::string> setup(plugins::PluginHost& host) override;
 
   bool is_running_instance() const { return server_ != nullptr; }
+  // The socket this running instance listens on; empty before set-up or in a later launch.
+  std::filesystem::path socket_path() const { return server_ != nullptr ? socket_path_ : std::filesystem::path(); }
 
  private:
   Settings settings_;
   std::unique_ptr<InstanceServer> server_;
+  std::filesystem::path socket_path_;
 };
 
 }  // namespace benthorix::shell

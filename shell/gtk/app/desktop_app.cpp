@@ -42,6 +42,9 @@
 #include "shell/gtk/plugins/startup_plugins.hpp"
 #include "shell/gtk/save/save_file_gtk_dialog.hpp"
 #include "shell/gtk/splash/splash.hpp"
+#include "shell/update/fetch_address.hpp"
+#include "shell/update/process_plugin.hpp"
+#include "shell/update/updater_plugin.hpp"
 
 namespace benthorix::shell::app {
 
@@ -151,11 +154,19 @@ class DesktopAppHandle final : public command::AppHandle {
   }
   // Sets the plugin up and puts it into the registry's slot for its kind, on the main thread.
   std::expected<void, std::string> register_plugin(std::unique_ptr<plugins::Plugin> plugin) override;
-  // Dispatches the event in every window's page.
+  // Dispatches the event in every window's page. Queued on the main thread in the order sent, so
+  // that a sender on another thread (a download) neither waits for the window nor holds the lock
+  // the main thread takes.
   void send_event(std::string_view event, const nlohmann::json& payload) {
-    const std::string script = event_script(event, payload);
-    const std::lock_guard lock(mutex_);
-    for (auto& [label, window] : windows_) (void)window->evaluate_script(script);
+    {
+      // Before the windows exist there is no page to hear it (the page asks for what it missed).
+      const std::lock_guard lock(mutex_);
+      if (windows_.empty()) return;
+    }
+    post_to_main_thread([this, script = event_script(event, payload)] {
+      const std::lock_guard lock(mutex_);
+      for (auto& [label, window] : windows_) (void)window->evaluate_script(script);
+    });
   }
 
  private:
@@ -197,7 +208,10 @@ struct Application {
   std::optional<help::Menu> menu;
   bool automation = false;
   std::vector<std::string> args;
+  // The file this process started from, read before an update can replace it.
+  std::filesystem::path executable;
   DeepLinkPlugin* deep_links = nullptr;
+  SingleInstancePlugin* single_instance = nullptr;
   std::shared_ptr<DesktopAppHandle> handle = std::make_shared<DesktopAppHandle>();
   WebKitWebContext* web_context = nullptr;
   AppWindow* main_window = nullptr;
@@ -499,7 +513,37 @@ void app_setup() {
                        });
 }
 
-// The first two plugins: single instance, whose later launches reach the main thread, and deep links.
+// The updater, with the feed and key of the configuration, replacing the file this process runs.
+std::unique_ptr<plugins::Plugin> updater_plugin(Application& app) {
+  return std::make_unique<update::UpdaterPlugin>(
+      [&app] {
+        const nlohmann::json& updater = app.context->plugin_settings["updater"];
+        return update::UpdaterPlugin::Settings{
+            .endpoint = updater["endpoints"][0].get<std::string>(),
+            .public_key = updater["pubkey"].get<std::string>(),
+            .target = {.target = "linux",
+                       .arch = plugins::os_info()["arch"].get<std::string>(),
+                       .current_version = app.context->version},
+            .executable = app.executable,
+            .admits_loopback = update::build_admits_loopback(),
+            .limits = {},
+        };
+      },
+      [&app](std::string_view event, const nlohmann::json& payload) { app.handle->send_event(event, payload); },
+      runtime_blocking_jobs());
+}
+
+// The process plugin: restarts into the installed file with this start's arguments.
+std::unique_ptr<plugins::Plugin> process_plugin(Application& app) {
+  return std::make_unique<update::ProcessPlugin>(update::ProcessPlugin::Settings{
+      .executable = app.executable,
+      .args = app.args,
+      .instance_socket = [&app] { return app.single_instance->socket_path(); },
+  });
+}
+
+// The plugins the host builds itself: single instance, whose later launches reach the main thread,
+// deep links, the updater and the process plugin.
 plugins::HostBuiltPlugins instance_plugins(Application& app) {
   auto deep_link = std::make_unique<DeepLinkPlugin>(
       app.args, [&app] { return app.context->deep_link_schemes(); },
@@ -527,7 +571,8 @@ plugins::HostBuiltPlugins instance_plugins(Application& app) {
             std::exit(code);
           },
   });
-  return {std::move(single_instance), std::move(deep_link)};
+  app.single_instance = single_instance.get();
+  return {std::move(single_instance), std::move(deep_link), updater_plugin(app), process_plugin(app)};
 }
 
 [[noreturn]] void fatal(std::string_view what) {
@@ -649,6 +694,8 @@ int main_entry(std::span<char*> args) {
     if (std::string_view(arg) == "--automation") app.automation = true;
   }
   for (char* arg : args) app.args.emplace_back(arg);
+  std::error_code unknown;
+  app.executable = std::filesystem::read_symlink("/proc/self/exe", unknown);
   run(app);
   return 0;
 }

@@ -5,6 +5,7 @@
 
 #include "shell/core/log/logger.hpp"
 #include "shell/gtk/config/api_base_url.hpp"
+#include "shell/update/fetch_address.hpp"
 
 namespace benthorix::shell::config {
 
@@ -43,10 +44,10 @@ std::expected<void, std::string> check_settings(const ContextSettings& s) {
   if (!is_hostname(s.web_app_host)) {
     return std::unexpected(fmt::format("the web-app host \"{}\" is not a host name", s.web_app_host));
   }
-  constexpr std::string_view https = "https://";
+  // The tests' loopback feed is admitted in test builds only, as the updater admits it.
   const std::string_view endpoint = s.update_endpoint;
-  if (!endpoint.starts_with(https) || !endpoint.ends_with(kUpdateEndpointSuffix) ||
-      !is_hostname(endpoint.substr(https.size(), endpoint.find('/', https.size()) - https.size()))) {
+  if (!endpoint.ends_with(kUpdateEndpointSuffix) ||
+      !update::read_fetch_address(endpoint, update::build_admits_loopback())) {
     return std::unexpected(fmt::format("the update endpoint \"{}\" is not an https URL ending \"{}\"",
                                        s.update_endpoint, kUpdateEndpointSuffix));
   }

@@ -4,6 +4,8 @@
 
 #include <fstream>
 
+#include "shell/update/fetch_address.hpp"
+
 namespace benthorix::shell::config {
 namespace {
 
@@ -71,6 +73,14 @@ TEST_F(AppContextTest, RefusesBadSettingsAndMissingPages) {
   const auto no_splash = generate_context(build_settings(), std::span(assets_).first(1));
   ASSERT_FALSE(no_splash);
   EXPECT_EQ(no_splash.error(), "the embedded page /splashscreen.html is missing");
+}
+
+TEST_F(AppContextTest, AdmitsTheLoopbackFeedInTestBuildsOnly) {
+  ContextSettings settings = build_settings();
+  settings.update_endpoint = "http://127.0.0.1:8123/{{target}}/{{arch}}/{{current_version}}";
+  EXPECT_EQ(generate_context(settings, assets_).has_value(), update::build_admits_loopback());
+  settings.update_endpoint = "http://localhost:8123/{{target}}/{{arch}}/{{current_version}}";
+  EXPECT_FALSE(generate_context(settings, assets_));
 }
 
 TEST(RuntimeSettings, UpdateEndpointMayBeOverridden) {

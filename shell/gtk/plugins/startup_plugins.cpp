@@ -15,8 +15,10 @@ void register_startup_plugins(PluginRegistry& registry, std::string product_name
   registry.register_plugin(std::make_unique<DialogPlugin>());
   registry.register_plugin(std::make_unique<PluginSlot>("ble"));
   registry.register_plugin(std::make_unique<OsInfoPlugin>());
-  registry.register_plugin(std::make_unique<PluginSlot>("updater"));
-  registry.register_plugin(std::make_unique<PluginSlot>("process"));
+  registry.register_plugin(host_built.updater ? std::move(host_built.updater)
+                                              : std::make_unique<PluginSlot>("updater"));
+  registry.register_plugin(host_built.process ? std::move(host_built.process)
+                                              : std::make_unique<PluginSlot>("process"));
 }
 
 }  // namespace benthorix::shell::plugins

@@ -12,6 +12,8 @@ namespace benthorix::shell::plugins {
 struct HostBuiltPlugins {
   std::unique_ptr<Plugin> single_instance;
   std::unique_ptr<Plugin> deep_link;
+  std::unique_ptr<Plugin> updater;
+  std::unique_ptr<Plugin> process;
 };
 
 // Registers the nine plugins of the start-up in their order: single instance, deep link, log,
