@@ -183,17 +183,20 @@ function FigureStrip({ figures }: { figures: readonly { label: string; value: st
 }
 
 function Table({ label, headers, rows, className }: { label: string; headers: readonly string[]; rows: readonly (readonly ReactNode[])[]; className?: string }) {
+  // A wide table scrolls on its own on a phone rather than squeezing its cells letter by letter.
   return (
-    <table className={`report-table${className ? ` ${className}` : ""}`} aria-label={label}>
-      <thead>
-        <tr>{headers.map((header) => <th key={header} scope="col">{header}</th>)}</tr>
-      </thead>
-      <tbody>
-        {rows.map((row, r) => (
-          <tr key={r}>{row.map((cell, c) => <td key={c}>{cell}</td>)}</tr>
-        ))}
-      </tbody>
-    </table>
+    <div className="report-table-wrap">
+      <table className={`report-table${className ? ` ${className}` : ""}`} aria-label={label}>
+        <thead>
+          <tr>{headers.map((header) => <th key={header} scope="col">{header}</th>)}</tr>
+        </thead>
+        <tbody>
+          {rows.map((row, r) => (
+            <tr key={r}>{row.map((cell, c) => <td key={c}>{cell}</td>)}</tr>
+          ))}
+        </tbody>
+      </table>
+    </div>
   );
 }
 
