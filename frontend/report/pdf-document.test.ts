@@ -130,7 +130,8 @@ describe("layout rules", () => {
   });
 });
 
-describe("renderPlanPdf", () => {
+// Whole documents are rendered here: on a loaded machine one takes well past the default limit.
+describe("renderPlanPdf", { timeout: 90_000 }, () => {
   it("renders the rebreather plan with its cover, numbered sections, page references and footers", () => {
     const model = rebreatherModel();
     const rendered = render(model, "rebreather");
