@@ -210,14 +210,17 @@ describe("Finalize step in Chromium", { timeout: 420000 }, () => {
       await page.getByRole("table", { name: "Gas Mixes" }).waitFor();
       await wholePage(page, `settings tab at ${width}`, viewport);
 
+      // A plan that no gas of it can be breathed on never leaves the Plan step: Finalize stays
+      // disabled with the gating's reason (the step's own refusal is covered by the unit tests).
       await page.goto(`${service.origin}/plans/${deep.id}`);
       await page.locator(".planner-page").first().waitFor();
-      await openFinalize(page);
-      await page.getByText("This plan has no schedule yet. Fix the inputs until it computes.").first().waitFor({ timeout: 90000 });
-      assert.equal(await page.getByRole("button", { name: "Finalize plan" }).isDisabled(), true);
-      assert.equal(await page.getByRole("button", { name: "View report" }).isDisabled(), true);
-      assert.equal(await page.getByRole("button", { name: "Export PDF" }).isDisabled(), true);
-      await wholePage(page, `finalize step without a schedule at ${width}`, viewport);
+      await page.waitForFunction(() => {
+        const button = [...document.querySelectorAll('nav[aria-label="Planner steps"] button')].find((b) => b.textContent === "Finalize");
+        return button?.disabled === true && (button.title ?? "").trim() !== "";
+      }, null, { timeout: 90000 });
+      await page.waitForTimeout(1000);
+      assert.equal(await step(page, "Finalize").isDisabled(), true);
+      await wholePage(page, `finalize step blocked without a schedule at ${width}`, viewport);
 
       await page.goto(`${service.origin}/plans/${second.id}`);
       await page.locator(".planner-page").first().waitFor();
