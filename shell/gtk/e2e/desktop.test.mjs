@@ -20,7 +20,7 @@ const cliBinary = process.env.BENTHORIX_CLI_BIN;
 const version = process.env.BENTHORIX_VERSION;
 const planFile = fileURLToPath(new URL("../../../bench/plans/air_45m_25min.json", import.meta.url));
 const xvfb = await startXvfb();
-process.env.DISPLAY = xvfb.display;
+Object.assign(process.env, xvfb.env);
 
 const refusedKey = "call refused: the call does not carry this start's invoke key";
 const stateHome = mkdtempSync(join(tmpdir(), "benthorix-e2e-"));

@@ -46,7 +46,7 @@ export async function startDesktopSession({ seed } = {}) {
   };
   const env = {
     ...process.env,
-    DISPLAY: xvfb.display,
+    ...xvfb.env,
     BENTHORIX_API_BASE_URL: service.origin,
     BENTHORIX_KEYRING_HOME: home,
     XDG_STATE_HOME: folders.XDG_STATE_HOME,

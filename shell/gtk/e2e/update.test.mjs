@@ -18,7 +18,7 @@ import { startXvfb, waitFor, WebDriverClient } from "./desktop_driver.mjs";
 
 const binary = process.env.BENTHORIX_DESKTOP_BIN;
 const xvfb = await startXvfb();
-process.env.DISPLAY = xvfb.display;
+Object.assign(process.env, xvfb.env);
 
 // RFC 8032 section 7.1, test 1: a published secret key, for tests only.
 const testKey = createPrivateKey({
