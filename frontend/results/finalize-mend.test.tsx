@@ -1,11 +1,11 @@
 // Signing off needs a schedule that matches the inputs: the real engine plans the open plan through
 // a bridge that can hold its calls, and the finalize step and the warnings dialog follow the store.
 import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { createPlanStore } from "../planner/plan-store";
 import { DeferringBridge, installBridge } from "../test/deferring-bridge";
-import { startEngineServer } from "../test/engine-server.mjs";
+import { engineServers } from "../test/engine-servers";
 import { FinalizeStep } from "./finalize-step";
 import { mountReplanTrigger } from "./plan-triggers";
 import { NO_SCHEDULE_TEXT, PLAN_FAILED_TEXT, PLAN_PENDING_TEXT } from "./review-model";
@@ -14,26 +14,14 @@ import { TRIMIX_REFERENCE } from "./testdata/plans";
 
 const ENGINE_TIMEOUT_MS = 120_000;
 
-let engine: { url: string; stop: () => Promise<void> };
-let deadUrl: string;
+const engines = engineServers();
 let bridge: DeferringBridge;
 let uninstall: () => void;
-
-beforeAll(async () => {
-  engine = await startEngineServer();
-  const stopped = await startEngineServer();
-  deadUrl = stopped.url;
-  await stopped.stop();
-}, 30_000);
-
-afterAll(async () => {
-  await engine?.stop();
-});
 
 beforeEach(() => {
   localStorage.clear();
   reviewWarningsStore.setState({ warnings: [], coverageError: null });
-  bridge = new DeferringBridge(engine.url);
+  bridge = new DeferringBridge(engines.url);
   bridge.passThrough = true;
   uninstall = installBridge(bridge);
   vi.spyOn(console, "error").mockImplementation(() => undefined);
@@ -82,7 +70,7 @@ async function acknowledgeAll() {
 
 /** The plan computes again and, acknowledged, can be finalized. */
 async function computesAgain(store: ReturnType<typeof createPlanStore>) {
-  bridge.engineUrl = engine.url;
+  bridge.engineUrl = engines.url;
   bridge.passThrough = true;
   await act(() => store.getState().runPlan());
   await acknowledgeAll();
@@ -163,7 +151,7 @@ describe("finalizing a plan without a valid schedule", () => {
       expect(finalizeButton().hasAttribute("disabled")).toBe(false);
 
       act(() => store.getState().updateLevel(1, { bottomTime: 25 }));
-      bridge.engineUrl = deadUrl;
+      bridge.engineUrl = engines.deadUrl;
       await act(() => store.getState().runPlan());
       expect(store.getState().planError).not.toBeNull();
       expect(store.getState().plannerSteps.length).toBeGreaterThan(0);

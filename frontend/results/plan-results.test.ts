@@ -5,14 +5,14 @@ import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { promisify } from "node:util";
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterAll, afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import type { CcrBailoutResult, PlanInput, PlanResult } from "../planner/engine-types";
 import { buildPlanInput } from "../planner/plan-input";
 import type { PlanRecord } from "../planner/plan-model";
 import { createPlanStore } from "../planner/plan-store";
 import { DeferringBridge, installBridge } from "../test/deferring-bridge";
-import { startEngineServer } from "../test/engine-server.mjs";
+import { engineServers } from "../test/engine-servers";
 import { toChartStep } from "./chart-step";
 import { keyFigures } from "./key-figures";
 import { displayedDiveSteps, displayedSummary, scenarioIds } from "./plan-results";
@@ -21,26 +21,17 @@ import { CCR_80M, TRIMIX_REFERENCE } from "./testdata/plans";
 
 const ENGINE_TIMEOUT_MS = 120_000;
 
-let engine: { url: string; stop: () => Promise<void> };
-let deadUrl: string;
+const engines = engineServers();
 let bridge: DeferringBridge;
 let uninstall: () => void;
 const scratch = mkdtempSync(join(tmpdir(), "benthorix-results-"));
 
-beforeAll(async () => {
-  engine = await startEngineServer();
-  const stopped = await startEngineServer();
-  deadUrl = stopped.url;
-  await stopped.stop();
-}, 30_000);
-
-afterAll(async () => {
-  await engine?.stop();
+afterAll(() => {
   rmSync(scratch, { recursive: true, force: true });
 });
 
 beforeEach(() => {
-  bridge = new DeferringBridge(engine.url);
+  bridge = new DeferringBridge(engines.url);
   uninstall = installBridge(bridge);
   vi.spyOn(console, "error").mockImplementation(() => undefined);
 });
@@ -95,7 +86,7 @@ describe("runPlan", () => {
     bridge.passThrough = true;
     await store.getState().runPlan();
     const good = store.getState().plannerSteps;
-    bridge.engineUrl = deadUrl;
+    bridge.engineUrl = engines.deadUrl;
     await store.getState().runPlan();
     const state = store.getState();
     expect(state.planError).toEqual(expect.any(String));
@@ -254,7 +245,7 @@ describe("changing plans", () => {
     await store.getState().runPlan();
     expect(store.getState().hybridOutput).not.toBeNull();
     store.getState().setActivePlan("other");
-    bridge.engineUrl = deadUrl;
+    bridge.engineUrl = engines.deadUrl;
     await store.getState().runPlan();
     const state = store.getState();
     expect(state.planError).not.toBeNull();
@@ -293,7 +284,7 @@ describe("variations", () => {
   it("rejects with the failure's text and changes nothing when the engine cannot be reached", async () => {
     const store = openStore(TRIMIX_REFERENCE);
     bridge.passThrough = true;
-    bridge.engineUrl = deadUrl;
+    bridge.engineUrl = engines.deadUrl;
     const before = store.getState();
     const failure = await store.getState().saveVariation("GF 40/85", { gfLow: 40, gfHigh: 85 }).catch((error: unknown) => error);
     expect(failure).toBeInstanceOf(Error);
