@@ -6,6 +6,7 @@ import { describe, it } from "node:test";
 
 import { cliPlanDive } from "../test/engine-stops.mjs";
 import { engineSuite } from "../test/engine-suite.mjs";
+import { openReviewPage } from "../test/review-page.mjs";
 import { engineStopRows, SCHEDULE_ROWS_SCRIPT } from "../test/schedule-rows.mjs";
 import { writeScreenshot } from "../test/screenshots.mjs";
 
@@ -15,14 +16,7 @@ describe("Review step in Chromium", { timeout: 300000 }, () => {
   const suite = engineSuite();
 
   async function openReview(width, { preset, plan = "trimix", wait = true } = {}) {
-    const context = await suite.browser.newContext({ viewport: { width, height: width < 768 ? 812 : 900 } });
-    if (preset) await context.addInitScript((value) => localStorage.setItem("benthorix.scheduleView", value), preset);
-    const page = await context.newPage();
-    const errors = [];
-    page.on("pageerror", (error) => errors.push(error.message));
-    await page.goto(`${suite.service.origin}/__test/review.html`);
-    await page.waitForFunction(() => document.documentElement.dataset.ready === "true");
-    await page.evaluate((name) => window.benthorixReview.open(name), plan);
+    const { page, context, errors } = await openReviewPage(suite, width, { preset, plan });
     if (wait) await settled(page);
     await page.getByRole("tab", { name: "Schedule" }).click();
     return { page, context, errors };
@@ -370,13 +364,7 @@ describe("Tissue saturation in Chromium", { timeout: 300000 }, () => {
   const suite = engineSuite();
 
   async function openTissues(plan) {
-    const context = await suite.browser.newContext({ viewport: { width: 1400, height: 900 } });
-    const page = await context.newPage();
-    const errors = [];
-    page.on("pageerror", (error) => errors.push(error.message));
-    await page.goto(`${suite.service.origin}/__test/review.html`);
-    await page.waitForFunction(() => document.documentElement.dataset.ready === "true");
-    await page.evaluate((name) => window.benthorixReview.open(name), plan);
+    const { page, context, errors } = await openReviewPage(suite, 1400, { plan });
     await page.waitForFunction(() => window.benthorixReview.state().steps > 0, undefined, { timeout: 60000 });
     await page.getByRole("tab", { name: "Tissue Saturation" }).click();
     return { page, context, errors };
@@ -414,13 +402,7 @@ describe("Model analysis in Chromium", { timeout: 300000 }, () => {
   const suite = engineSuite();
 
   async function openAnalysis(plan, tab) {
-    const context = await suite.browser.newContext({ viewport: { width: 1400, height: 900 } });
-    const page = await context.newPage();
-    const errors = [];
-    page.on("pageerror", (error) => errors.push(error.message));
-    await page.goto(`${suite.service.origin}/__test/review.html`);
-    await page.waitForFunction(() => document.documentElement.dataset.ready === "true");
-    await page.evaluate((name) => window.benthorixReview.open(name), plan);
+    const { page, context, errors } = await openReviewPage(suite, 1400, { plan });
     await page.waitForFunction(() => window.benthorixReview.state().steps > 0, undefined, { timeout: 60000 });
     await page.getByRole("tab", { name: tab }).click();
     return { page, context, errors };

@@ -11,6 +11,7 @@ import { describe, it } from "node:test";
 import { promisify } from "node:util";
 
 import { engineSuite } from "../test/engine-suite.mjs";
+import { openReviewPage } from "../test/review-page.mjs";
 import { writeScreenshot } from "../test/screenshots.mjs";
 
 const WIDTHS = [375, 1400];
@@ -60,14 +61,7 @@ describe("Scenario picker and gas views in Chromium", { timeout: 600000 }, () =>
   const suite = engineSuite();
 
   async function openPlan(width, plan) {
-    const context = await suite.browser.newContext({ viewport: { width, height: width < 768 ? 812 : 900 } });
-    await context.addInitScript(() => localStorage.setItem("benthorix.scheduleView", "basic"));
-    const page = await context.newPage();
-    const errors = [];
-    page.on("pageerror", (error) => errors.push(error.message));
-    await page.goto(`${suite.service.origin}/__test/review.html`);
-    await page.waitForFunction(() => document.documentElement.dataset.ready === "true");
-    await page.evaluate((name) => window.benthorixReview.open(name), plan);
+    const { page, context, errors } = await openReviewPage(suite, width, { preset: "basic", plan });
     await page.waitForFunction(() => {
       const state = window.benthorixReview.state();
       return !state.planLoading && state.steps > 0 && state.scenariosReady;
