@@ -9,26 +9,11 @@ import { join } from "node:path";
 import { describe, it } from "node:test";
 import { promisify } from "node:util";
 
+import { cliAnswer } from "../test/engine-stops.mjs";
 import { engineSuite } from "../test/engine-suite.mjs";
 import { screenshotDir, writeScreenshot } from "../test/screenshots.mjs";
 
 const run = promisify(execFile);
-
-// What the engine answers for the arguments the page sent, asked of benthorix-cli directly.
-async function cliAnswer(command, args) {
-  const dir = mkdtempSync(join(tmpdir(), "benthorix-report-cli-"));
-  try {
-    const file = join(dir, "args.json");
-    writeFileSync(file, JSON.stringify(args));
-    const { stdout } = await run(process.env.BENTHORIX_CLI_BIN, [command, file], {
-      env: { ...process.env, XDG_STATE_HOME: dir },
-      maxBuffer: 256 * 1024 * 1024,
-    });
-    return JSON.parse(stdout);
-  } finally {
-    rmSync(dir, { recursive: true, force: true });
-  }
-}
 
 // The first pixel of a binary greyscale PGM ("P5").
 function cornerGrey(bytes) {

@@ -3,33 +3,14 @@
 // gas cards; a bailout set with nothing breathable at the bail depth, whose loop is assumed to the
 // first open-circuit switch; and the reference trimix dive's ledger. Screenshots at 375 and 1400 px.
 import assert from "node:assert/strict";
-import { execFile } from "node:child_process";
-import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
 import { describe, it } from "node:test";
-import { promisify } from "node:util";
 
+import { cliAnswer } from "../test/engine-stops.mjs";
 import { engineSuite } from "../test/engine-suite.mjs";
 import { openReviewPage } from "../test/review-page.mjs";
 import { writeScreenshot } from "../test/screenshots.mjs";
 
 const WIDTHS = [375, 1400];
-
-async function cli(command, args) {
-  const dir = mkdtempSync(join(tmpdir(), "benthorix-scenarios-"));
-  try {
-    const file = join(dir, "args.json");
-    writeFileSync(file, JSON.stringify(args));
-    const { stdout } = await promisify(execFile)(process.env.BENTHORIX_CLI_BIN, [command, file], {
-      env: { ...process.env, XDG_STATE_HOME: dir },
-      maxBuffer: 256 * 1024 * 1024,
-    });
-    return JSON.parse(stdout);
-  } finally {
-    rmSync(dir, { recursive: true, force: true });
-  }
-}
 
 // The picker's rows as the engine's answer orders them: the loop, then the bailouts by bail point.
 function expectedRows(answer) {
@@ -80,8 +61,8 @@ describe("Scenario picker and gas views in Chromium", { timeout: 600000 }, () =>
   it("lists the 80 m plan's bailouts by bail point, and a focused bailout changes every view", async () => {
     for (const width of WIDTHS) {
       const { page, context, errors } = await openPlan(width, "ccr");
-      const answer = await cli("plan_ccr_bailout", lastScenarioRun());
-      const main = await cli("plan_dive", suite.service.requestsTo("/api/engine/plan_dive", "POST").at(-1).body);
+      const answer = await cliAnswer("plan_ccr_bailout", lastScenarioRun());
+      const main = await cliAnswer("plan_dive", suite.service.requestsTo("/api/engine/plan_dive", "POST").at(-1).body);
       assert.ok(answer.scenarios.length > 1);
       assert.ok(new Set(answer.scenarios.map((s) => `${s.bailoutAtMin}:${s.bailoutDepthM}`)).size < answer.scenarios.length);
       await tab(page, width, "Overview", "Graph").click();
@@ -139,7 +120,7 @@ describe("Scenario picker and gas views in Chromium", { timeout: 600000 }, () =>
   it("assumes the loop to the first open-circuit switch when no carried gas is breathable at 80 m", async () => {
     for (const width of WIDTHS) {
       const { page, context, errors } = await openPlan(width, "ccr-unbreathable");
-      const answer = await cli("plan_ccr_bailout", lastScenarioRun());
+      const answer = await cliAnswer("plan_ccr_bailout", lastScenarioRun());
       const all = answer.scenarios.find((s) => s.label === "All bailout gases");
       assert.ok(all);
       assert.equal(typeof all.loopAssumedToM, "number");
@@ -176,7 +157,7 @@ describe("Scenario picker and gas views in Chromium", { timeout: 600000 }, () =>
   it("shows the reference trimix dive's ledger with its readiness line", async () => {
     for (const width of WIDTHS) {
       const { page, context, errors } = await openPlan(width, "trimix");
-      const main = await cli("plan_dive", suite.service.requestsTo("/api/engine/plan_dive", "POST").at(-1).body);
+      const main = await cliAnswer("plan_dive", suite.service.requestsTo("/api/engine/plan_dive", "POST").at(-1).body);
       await tab(page, width, "Gas Consumption", "Gas").click();
       await page.getByText(readiness(main.summary.gasLedger), { exact: true }).waitFor();
       const tables = await page.locator(".ledger-table table").evaluateAll((list) => list.map((table) => table.getAttribute("aria-label")));

@@ -10,13 +10,13 @@ import { SCHEDULE_ROWS_SCRIPT } from "./schedule-rows.mjs";
 
 export { engineStopRows } from "./schedule-rows.mjs";
 
-/** `benthorix-cli plan_dive` on `args`, its printed answer parsed. */
-export async function cliPlanDive(args) {
-  const dir = mkdtempSync(join(tmpdir(), "benthorix-plan-dive-"));
+/** `benthorix-cli <command>` on `args`, its printed answer parsed. */
+export async function cliAnswer(command, args) {
+  const dir = mkdtempSync(join(tmpdir(), "benthorix-cli-"));
   try {
     const file = join(dir, "args.json");
     writeFileSync(file, JSON.stringify(args));
-    const { stdout } = await promisify(execFile)(process.env.BENTHORIX_CLI_BIN, ["plan_dive", file], {
+    const { stdout } = await promisify(execFile)(process.env.BENTHORIX_CLI_BIN, [command, file], {
       env: { ...process.env, XDG_STATE_HOME: dir },
       maxBuffer: 256 * 1024 * 1024,
     });
@@ -25,6 +25,9 @@ export async function cliPlanDive(args) {
     rmSync(dir, { recursive: true, force: true });
   }
 }
+
+/** `benthorix-cli plan_dive` on `args`, its printed answer parsed. */
+export const cliPlanDive = (args) => cliAnswer("plan_dive", args);
 
 /** The stop rows of the review's schedule table (depth, time, runtime, gas), Advanced preset. */
 export async function advancedStopRows(page) {
