@@ -7,30 +7,46 @@
 namespace benthorix::engine::input {
 namespace {
 
-// Walks the text once without building anything: finds the first failure and its byte offset.
-class Checker : public nlohmann::json_sax<nlohmann::json> {
+// Builds the tree in the one walk of the text, and notes the first failure and its byte offset
+// (nesting deeper than kMaxJsonDepth stops the walk too).
+class TreeBuilder {
  public:
-  bool null() override { return true; }
-  bool boolean(bool) override { return true; }
-  bool number_integer(number_integer_t) override { return true; }
-  bool number_unsigned(number_unsigned_t) override { return true; }
-  bool number_float(number_float_t, const string_t&) override { return true; }
-  bool string(string_t&) override { return true; }
-  bool binary(binary_t&) override { return true; }
-  bool start_object(std::size_t) override { return enter(); }
-  bool key(string_t&) override { return true; }
-  bool end_object() override { return leave(); }
-  bool start_array(std::size_t) override { return enter(); }
-  bool end_array() override { return leave(); }
-  bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& ex) override {
+  using Json = nlohmann::json;
+  using number_integer_t = Json::number_integer_t;
+  using number_unsigned_t = Json::number_unsigned_t;
+  using number_float_t = Json::number_float_t;
+  using string_t = Json::string_t;
+  using binary_t = Json::binary_t;
+
+  explicit TreeBuilder(Json& tree) : tree_(tree, /*allow_exceptions=*/false) {}
+
+  bool null() { return tree_.null(); }
+  bool boolean(bool value) { return tree_.boolean(value); }
+  bool number_integer(number_integer_t value) { return tree_.number_integer(value); }
+  bool number_unsigned(number_unsigned_t value) { return tree_.number_unsigned(value); }
+  bool number_float(number_float_t value, const string_t& text) { return tree_.number_float(value, text); }
+  bool string(string_t& value) { return tree_.string(value); }
+  bool binary(binary_t& value) { return tree_.binary(value); }
+  bool start_object(std::size_t length) { return enter() && tree_.start_object(length); }
+  bool key(string_t& name) { return tree_.key(name); }
+  bool end_object() {
+    --depth_;
+    return tree_.end_object();
+  }
+  bool start_array(std::size_t length) { return enter() && tree_.start_array(length); }
+  bool end_array() {
+    --depth_;
+    return tree_.end_array();
+  }
+  bool parse_error(std::size_t position, const std::string& token, const nlohmann::detail::exception& ex) {
     position_ = position;
     what_ = ex.id == 406 ? "number out of range" : "invalid JSON";
     failed_ = true;
-    return false;
+    return tree_.parse_error(position, token, ex);
   }
 
   // Set once the walk stopped on a failure.
-  bool failed() const { return failed_; }
+  bool failed() const { return failed_ || tree_.is_errored(); }
   bool too_deep() const { return too_deep_; }
   std::size_t position() const { return position_; }
   const char* what() const { return what_; }
@@ -43,11 +59,8 @@ class Checker : public nlohmann::json_sax<nlohmann::json> {
     }
     return true;
   }
-  bool leave() {
-    --depth_;
-    return true;
-  }
 
+  nlohmann::detail::json_sax_dom_parser<Json> tree_;
   std::size_t depth_ = 0;
   std::size_t position_ = 0;
   const char* what_ = "invalid JSON";
@@ -73,7 +86,8 @@ std::unexpected<ReadError> syntax_error(std::string_view text, std::string_view 
 }  // namespace
 
 ReadResult<nlohmann::json> parse_json_text(std::string_view text) {
-  Checker checker;
+  nlohmann::json tree;
+  TreeBuilder checker(tree);
   const bool ok = nlohmann::json::sax_parse(text, &checker);
   if (!ok || checker.failed() || checker.too_deep()) {
     if (checker.too_deep()) {
@@ -103,8 +117,6 @@ ReadResult<nlohmann::json> parse_json_text(std::string_view text) {
     if (position > text.size()) return syntax_error(text, "unexpected end of input", text.size());
     return syntax_error(text, checker.what(), position);
   }
-  auto tree = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (tree.is_discarded()) return syntax_error(text, "invalid JSON", text.size());
   return tree;
 }
 
