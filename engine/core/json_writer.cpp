@@ -1,5 +1,6 @@
 #include "engine/core/json_writer.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -97,12 +98,20 @@ void write_tree(JsonTextWriter& out, const Json& value) {
   }
 }
 
-}  // namespace
+// Bytes that the JSON string of an n-byte text can take at most: each byte may become a \u00xx
+// escape (six), plus the quotes.
+constexpr std::size_t json_string_room(std::size_t size) { return 6 * size + 2; }
 
-void append_json_string(std::string& out, std::string_view text) {
-  out += '"';
-  std::size_t run = 0;  // start of the bytes not yet appended
+// Writes `text` as a JSON string at `at`, which has json_string_room(text.size()) bytes of room,
+// and returns the end.
+char* write_json_string(char* at, std::string_view text) {
+  *at++ = '"';
+  std::size_t run = 0;  // start of the bytes not yet copied
   std::size_t i = 0;
+  const auto copy_run = [&] {
+    std::memcpy(at, text.data() + run, i - run);
+    at += i - run;
+  };
   while (i < text.size()) {
     const auto c = static_cast<unsigned char>(text[i]);
     if (is_plain(c)) {
@@ -115,38 +124,60 @@ void append_json_string(std::string& out, std::string_view text) {
         i += sequence.length;
         continue;
       }
-      out.append(text.data() + run, i - run);
-      out += "\xEF\xBF\xBD";
+      copy_run();
+      std::memcpy(at, "\xEF\xBF\xBD", 3);
+      at += 3;
       i += sequence.length;
       run = i;
       continue;
     }
-    out.append(text.data() + run, i - run);
+    copy_run();
+    *at++ = '\\';
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\f': out += "\\f"; break;
-      case '\r': out += "\\r"; break;
+      case '"': *at++ = '"'; break;
+      case '\\': *at++ = '\\'; break;
+      case '\b': *at++ = 'b'; break;
+      case '\t': *at++ = 't'; break;
+      case '\n': *at++ = 'n'; break;
+      case '\f': *at++ = 'f'; break;
+      case '\r': *at++ = 'r'; break;
       default: {
-        const char escape[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
-        out.append(escape, sizeof escape);
+        const char escape[] = {'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
+        std::memcpy(at, escape, sizeof escape);
+        at += sizeof escape;
       }
     }
     ++i;
     run = i;
   }
-  out.append(text.data() + run, text.size() - run);
-  out += '"';
+  copy_run();
+  *at++ = '"';
+  return at;
+}
+
+}  // namespace
+
+void append_json_string(std::string& out, std::string_view text) {
+  const std::size_t size = out.size();
+  out.resize_and_overwrite(size + json_string_room(text.size()), [&](char* data, std::size_t) {
+    return static_cast<std::size_t>(write_json_string(data + size, text) - data);
+  });
+}
+
+void JsonTextWriter::grow(std::size_t bytes) {
+  // At least doubled, so that a text of unknown size grows the buffer a few times only.
+  const std::size_t size = std::max(bytes, 2 * buffer_.size());
+  // The bytes past used_ are written before they are read; resize_and_overwrite leaves them as they are.
+  buffer_.resize_and_overwrite(size, [](char*, std::size_t n) { return n; });
 }
 
 void JsonTextWriter::key(std::string_view name) {
   if (!all_plain(name)) {
-    if (needs_comma()) out_ += ',';
-    append_json_string(out_, name);
-    out_ += ':';
+    append(json_string_room(name.size()) + 1, [&](char* at) {
+      at = write_json_string(at, name);
+      *at++ = ':';
+      return at;
+    });
     return;
   }
   append(name.size() + 3, [&](char* at) {
@@ -161,8 +192,7 @@ void JsonTextWriter::key(std::string_view name) {
 
 void JsonTextWriter::string(std::string_view text) {
   if (!all_plain(text)) {
-    if (needs_comma()) out_ += ',';
-    append_json_string(out_, text);
+    append(json_string_room(text.size()), [&](char* at) { return write_json_string(at, text); });
     return;
   }
   append(text.size() + 2, [&](char* at) {

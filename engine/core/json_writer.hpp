@@ -38,12 +38,12 @@ class MemberName {
 // Doubles go through format_number; a non-finite double is null.
 class JsonTextWriter {
  public:
-  explicit JsonTextWriter(std::size_t expected_bytes = 0) { out_.reserve(expected_bytes); }
+  explicit JsonTextWriter(std::size_t expected_bytes = 0) { grow(expected_bytes); }
 
   void begin_object() { punctuate('{'); }
-  void end_object() { out_ += '}'; }
+  void end_object() { close('}'); }
   void begin_array() { punctuate('['); }
-  void end_array() { out_ += ']'; }
+  void end_array() { close(']'); }
   void key(std::string_view name);
   // A key of a member list, written without the escape scan.
   void member(MemberName name) {
@@ -67,30 +67,42 @@ class JsonTextWriter {
   void value(const nlohmann::json& tree);
   void value(const nlohmann::ordered_json& tree);
 
-  const std::string& text() const { return out_; }
-  std::string take() { return std::move(out_); }
+  std::string_view text() const { return {buffer_.data(), used_}; }
+  std::string take() {
+    buffer_.resize(used_);
+    used_ = 0;
+    return std::move(buffer_);
+  }
 
  private:
   bool needs_comma() const {
-    if (out_.empty()) return false;
-    const char last = out_.back();
+    if (used_ == 0) return false;
+    const char last = buffer_[used_ - 1];
     return last != '{' && last != '[' && last != ':';
   }
+  // The buffer's whole size is room to write in; the text is its first used_ bytes.
+  void make_room(std::size_t bytes) {
+    if (buffer_.size() - used_ < bytes) grow(used_ + bytes);
+  }
+  void grow(std::size_t bytes);
   // Room for `bytes` more (the comma included), then `write(at)` lays them out and returns the end.
   template <class Write>
   void append(std::size_t bytes, Write&& write) {
-    const std::size_t size = out_.size();
-    const bool comma = needs_comma();
-    out_.resize_and_overwrite(size + bytes + 1, [&](char* data, std::size_t) {
-      char* at = data + size;
-      if (comma) *at++ = ',';
-      return static_cast<std::size_t>(write(at) - data);
-    });
+    make_room(bytes + 1);
+    char* const data = buffer_.data();
+    char* at = data + used_;
+    if (needs_comma()) *at++ = ',';
+    used_ = static_cast<std::size_t>(write(at) - data);
+  }
+  void close(char bracket) {
+    make_room(1);
+    buffer_[used_++] = bracket;
   }
   void punctuate(char bracket);
   void literal(std::string_view text);
 
-  std::string out_;
+  std::string buffer_;
+  std::size_t used_ = 0;
 };
 
 namespace detail {
