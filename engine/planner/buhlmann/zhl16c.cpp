@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 
 #include "engine/core/invariant_reasons.hpp"
 #include "engine/core/quantity.hpp"
@@ -45,10 +46,30 @@ double air_nitrogen_bar(double surface_bar) {
   return std::fmax(surface_bar - core::kAlveolarWaterVapourBar, 0.0) * kAirNitrogenFraction;
 }
 
-// P ← Pi + R(t − 1/k) − (Pi − P − R/k)·e^(−kt)
-double schreiner(double tension, double inspired_start, double rate, double k, double time_min) {
-  return inspired_start + rate * (time_min - 1.0 / k) -
-         (inspired_start - tension - rate / k) * std::exp(-k * time_min);
+// P ← Pi + R(t − 1/k) − (Pi − P − R/k)·e^(−kt), with e^(−kt) given as `decay`.
+double schreiner(double tension, double inspired_start, double rate, double k, double time_min, double decay) {
+  return inspired_start + rate * (time_min - 1.0 / k) - (inspired_start - tension - rate / k) * decay;
+}
+
+// e^(−kt) of every compartment for the last duration integrated on this thread. Ascent legs
+// between stops and descent steps repeat their durations, and the same exponent gives the same
+// factor, so the 32 exponentials of a segment are taken again only when its duration changes.
+struct DecayFactors {
+  double time_min = std::numeric_limits<double>::quiet_NaN();
+  std::array<double, kCount> n2{};
+  std::array<double, kCount> he{};
+};
+
+const DecayFactors& decay_factors(const RateTable& table, double time_min) {
+  thread_local DecayFactors last;
+  if (last.time_min != time_min) {
+    for (std::size_t i = 0; i < kCount; ++i) {
+      last.n2[i] = std::exp(-table.n2_k[i] * time_min);
+      last.he[i] = std::exp(-table.he_k[i] * time_min);
+    }
+    last.time_min = time_min;
+  }
+  return last;
 }
 
 }  // namespace
@@ -92,9 +113,12 @@ void Zhl16c::integrate_segment(BuhlmannTissues& tissues, double time_min, const 
   const RateTable& table = rates();
   const double n2_rate = (end.pp_n2_bar - start.pp_n2_bar) / time_min;
   const double he_rate = (end.pp_he_bar - start.pp_he_bar) / time_min;
+  const DecayFactors& decay = decay_factors(table, time_min);
   for (std::size_t i = 0; i < kCount; ++i) {
-    tissues.n2_bar[i] = schreiner(tissues.n2_bar[i], start.pp_n2_bar, n2_rate, table.n2_k[i], time_min);
-    tissues.he_bar[i] = schreiner(tissues.he_bar[i], start.pp_he_bar, he_rate, table.he_k[i], time_min);
+    tissues.n2_bar[i] =
+        schreiner(tissues.n2_bar[i], start.pp_n2_bar, n2_rate, table.n2_k[i], time_min, decay.n2[i]);
+    tissues.he_bar[i] =
+        schreiner(tissues.he_bar[i], start.pp_he_bar, he_rate, table.he_k[i], time_min, decay.he[i]);
   }
 }
 
