@@ -1,5 +1,7 @@
 #include "engine/core/number_format.hpp"
 
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -17,6 +19,65 @@ constexpr double kTwoTo53 = 9007199254740992.0;
 constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                    1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
+constexpr std::uint64_t kWholePowersOfTen[] = {1ULL,
+                                               10ULL,
+                                               100ULL,
+                                               1000ULL,
+                                               10000ULL,
+                                               100000ULL,
+                                               1000000ULL,
+                                               10000000ULL,
+                                               100000000ULL,
+                                               1000000000ULL,
+                                               10000000000ULL,
+                                               100000000000ULL,
+                                               1000000000000ULL,
+                                               10000000000000ULL,
+                                               100000000000000ULL,
+                                               1000000000000000ULL,
+                                               10000000000000000ULL,
+                                               100000000000000000ULL,
+                                               1000000000000000000ULL,
+                                               10000000000000000000ULL};
+
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Writes the last `count` decimal digits of `value` (leading zeros included) so that they end at
+// `end`, two at a time.
+void write_digits_before(char* end, std::uint64_t value, int count) {
+  for (; count >= 2; count -= 2) {
+    const auto pair = static_cast<std::size_t>(value % 100);
+    value /= 100;
+    end -= 2;
+    std::memcpy(end, kDigitPairs + 2 * pair, 2);
+  }
+  if (count == 1) *--end = static_cast<char>('0' + value % 10);
+}
+
+// Lays out `digits` / 10^fraction_digits (0 < fraction_digits <= 20, digits < 10^19) in fixed
+// form at `at`.
+char* write_fixed_decimal(char* at, std::uint64_t digits, int fraction_digits) {
+  const auto fraction_count = static_cast<std::size_t>(fraction_digits);
+  if (fraction_digits >= 19 || digits < kWholePowersOfTen[fraction_count]) {
+    *at++ = '0';
+    *at++ = '.';
+    write_digits_before(at + fraction_digits, digits, fraction_digits);
+    return at + fraction_digits;
+  }
+  const std::uint64_t whole = digits / kWholePowersOfTen[fraction_count];
+  const std::uint64_t fraction = digits % kWholePowersOfTen[fraction_count];
+  int whole_count = 1;
+  while (whole_count < 19 && whole >= kWholePowersOfTen[static_cast<std::size_t>(whole_count)]) ++whole_count;
+  write_digits_before(at + whole_count, whole, whole_count);
+  at += whole_count;
+  *at++ = '.';
+  write_digits_before(at + fraction_digits, fraction, fraction_digits);
+  return at + fraction_digits;
+}
+
 // The shortest text of a positive non-whole `magnitude` in [1e-4, 1e15) when a decimal with at
 // most 15 fractional digits reads back to it; nullptr otherwise. Most figures of a plan (depths,
 // ceilings, rounded pressures) are such decimals, and integer digits are cheaper than the general
@@ -27,8 +88,9 @@ constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
 // is floor or ceil of the computed magnitude * 10^d (off by less than one from the exact product).
 // The quotient c / 10^d of two exact doubles is correctly rounded, as reading the text is. A
 // decimal with fewer digits is the same number with trailing zeros, so stripping them gives the
-// fewest.
-char* write_short_decimal(char* at, double magnitude) {
+// fewest. When no decimal of those digits reads back, `tried` is set to the count of fractional
+// digits that was tried (no fewer can do either); otherwise it is left as it is.
+char* write_short_decimal(char* at, double magnitude, int& tried) {
   if (!(magnitude >= 1e-4 && magnitude < 1e15)) return nullptr;
   int fraction_digits = 15;
   double scaled = magnitude * kPowersOfTen[fraction_digits];
@@ -40,6 +102,7 @@ char* write_short_decimal(char* at, double magnitude) {
   } else if ((low + 1.0) / kPowersOfTen[fraction_digits] == magnitude) {
     digits = static_cast<std::uint64_t>(low) + 1;
   } else {
+    tried = fraction_digits;
     return nullptr;
   }
   if (fraction_digits == 0) return nullptr;  // a whole number: not this path's
@@ -55,22 +118,77 @@ char* write_short_decimal(char* at, double magnitude) {
     }
   }
   if (fraction_digits <= 0) return nullptr;
+  return write_fixed_decimal(at, digits, fraction_digits);
+}
 
-  char text[24];
-  const int count = static_cast<int>(std::to_chars(text, text + sizeof text, digits).ptr - text);
-  if (count <= fraction_digits) {
-    *at++ = '0';
-    *at++ = '.';
-    for (int i = 0; i < fraction_digits - count; ++i) *at++ = '0';
-    std::memcpy(at, text, static_cast<std::size_t>(count));
-    return at + count;
+// 128 bits hold a mantissa of 55 bits times 10^20 exactly.
+__extension__ typedef unsigned __int128 Wide;
+
+constexpr int kMostFractionDigits = 20;  // 17 significant digits of a number from 1e-4 on
+
+constexpr std::array<Wide, kMostFractionDigits + 1> kWidePowersOfTen = [] {
+  std::array<Wide, kMostFractionDigits + 1> powers{};
+  Wide power = 1;
+  for (auto& entry : powers) {
+    entry = power;
+    power *= 10;
   }
-  const auto whole = static_cast<std::size_t>(count - fraction_digits);
-  std::memcpy(at, text, whole);
-  at += whole;
-  *at++ = '.';
-  std::memcpy(at, text + whole, static_cast<std::size_t>(fraction_digits));
-  return at + fraction_digits;
+  return powers;
+}();
+
+// The shortest fixed text of a positive non-whole `magnitude` in [1e-4, 1e15) whose shortest
+// decimal needs more than `known_digits` fractional digits (write_short_decimal tried those), or
+// nullptr when none is found up to 20 digits. Exact, in integers: the magnitude is m·2^e, and a
+// decimal reads back to it when it lies in the half-ulp interval around it (its ends included when
+// m is even, as reading rounds a tie to the even mantissa; the gap below a power of two is half
+// the gap above). For each count d of fractional digits from the fewest untried on, the integers
+// c with c / 10^d in the interval are a range [low, high]; the first d with one gives the fewest
+// digits, and the c nearest to magnitude·10^d (a tie to the even one), kept within the range, is
+// the closest such decimal, which is what the shortest round-trip conversion writes.
+char* write_long_decimal(char* at, double magnitude, int known_digits) {
+  const auto bits = std::bit_cast<std::uint64_t>(magnitude);
+  const auto biased = static_cast<int>(bits >> 52);
+  const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
+  if (biased == 0) return nullptr;  // not normal: below this range anyway
+  const std::uint64_t m = fraction | (std::uint64_t{1} << 52);
+  const int e = biased - 1075;  // magnitude = m · 2^e
+  const int shift = 2 - e;      // the interval's ends and the magnitude in units of 2^(e − 2)
+  if (shift <= 0 || shift >= 120) return nullptr;
+  const bool inclusive = (m & 1) == 0;
+  const Wide centre = Wide{m} << 2;
+  const Wide below = centre - (fraction == 0 && biased > 1 ? 1 : 2);
+  const Wide above = centre + 2;
+  const Wide unit = Wide{1} << shift;
+  const Wide mask = unit - 1;
+  for (int d = known_digits + 1; d <= kMostFractionDigits; ++d) {
+    const Wide scale = kWidePowersOfTen[static_cast<std::size_t>(d)];
+    const Wide low_scaled = below * scale;
+    const Wide high_scaled = above * scale;
+    Wide low = (low_scaled >> shift) + ((low_scaled & mask) != 0 ? 1 : 0);  // ceiling
+    Wide high = high_scaled >> shift;                                        // floor
+    if (!inclusive) {
+      if ((low_scaled & mask) == 0) ++low;
+      if ((high_scaled & mask) == 0) --high;
+    }
+    if (low > high) continue;
+    const Wide exact = centre * scale;
+    Wide nearest = exact >> shift;
+    const Wide rest = exact & mask;
+    const Wide half = unit >> 1;
+    if (rest > half || (rest == half && (nearest & 1) != 0)) ++nearest;
+    if (nearest < low) nearest = low;
+    if (nearest > high) nearest = high;
+    if (nearest >= kWholePowersOfTen[19]) return nullptr;  // never: 17 significant digits suffice
+    auto digits = static_cast<std::uint64_t>(nearest);
+    int fraction_digits = d;
+    while (fraction_digits > 0 && digits % 10 == 0) {
+      digits /= 10;
+      --fraction_digits;
+    }
+    if (fraction_digits <= 0) return nullptr;
+    return write_fixed_decimal(at, digits, fraction_digits);
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -100,7 +218,13 @@ char* write_number(char* at, double value) {
     *at++ = '0';
     return at;
   }
-  if (char* end = write_short_decimal(at, magnitude)) return end;
+  int tried = -1;
+  if (char* end = write_short_decimal(at, magnitude, tried)) return end;
+  // More digits than the double arithmetic above can check: the exact search, which spares the
+  // general conversion below for most of a plan's unrounded figures.
+  if (tried >= 0) {
+    if (char* end = write_long_decimal(at, magnitude, tried)) return end;
+  }
   // A non-whole number below 2^53 has a fraction in its shortest text, so the fixed form of the
   // shortest digits is the layout wanted.
   if (magnitude >= 1e-4 && magnitude < kTwoTo53) {

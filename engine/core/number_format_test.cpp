@@ -109,5 +109,32 @@ TEST(FormatNumber, MatchesTheShortestScientificLayout) {
   }
 }
 
+TEST(FormatNumber, UnroundedFiguresMatchTheShortestLayout) {
+  // The fixed range where most of a plan's figures need 16 or 17 significant digits.
+  std::mt19937_64 random(20261218);
+  const auto expect_same = [](double value) {
+    ASSERT_EQ(format_number(value), reference_text(value)) << std::bit_cast<std::uint64_t>(value);
+  };
+  const std::uint64_t low = std::bit_cast<std::uint64_t>(1e-4);
+  const std::uint64_t high = std::bit_cast<std::uint64_t>(1e15);
+  for (int i = 0; i < 200000; ++i) {
+    // Every binade of the range alike.
+    expect_same(std::bit_cast<double>(low + random() % (high - low)));
+    // Odd multiples of a power of two, whose decimals can end in a 5 one digit past the shortest.
+    const double tie = std::ldexp(static_cast<double>((random() >> (11 + random() % 40)) | 1), -static_cast<int>(random() % 66));
+    if (tie >= 1e-4 && tie < 1e15) expect_same(tie);
+  }
+  // Powers of two, where the gap below is half the gap above, and their neighbours.
+  for (int e = -13; e < 50; ++e) {
+    const double power = std::ldexp(1.0, e);
+    expect_same(power);
+    expect_same(std::nextafter(power, 0.0));
+    expect_same(std::nextafter(power, 1e300));
+  }
+  for (const double value : {0.1 + 0.2, 37.00000000000001, 17.999999999999993, 1.3324109624992013, 2.0 / 3.0}) {
+    expect_same(value);
+  }
+}
+
 }  // namespace
 }  // namespace benthorix::engine::core
