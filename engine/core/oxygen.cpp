@@ -26,7 +26,17 @@ double cns_rate_percent_per_min(double ppo2_bar) {
 
 double otu_rate_per_min(double ppo2_bar) {
   if (!(ppo2_bar > kNoToxicityBar)) return 0.0;
-  return std::pow((ppo2_bar - kNoToxicityBar) / kNoToxicityBar, kOtuExponent);
+  // The minutes of a stop breathe one ppO2: the rate of the last ppO2 on this thread is kept, as
+  // the same power gives the same rate.
+  thread_local struct {
+    double ppo2_bar = 0.0;  // no rate is asked below 0.5 bar
+    double rate = 0.0;
+  } last;
+  if (ppo2_bar != last.ppo2_bar) {
+    last.rate = std::pow((ppo2_bar - kNoToxicityBar) / kNoToxicityBar, kOtuExponent);
+    last.ppo2_bar = ppo2_bar;
+  }
+  return last.rate;
 }
 
 double accumulate_oxygen_load(OxygenLoad& load, double ppo2_bar, double duration_min) {

@@ -72,6 +72,7 @@ GasLedgerEntry gas_ledger_entry(const GasAccountingContext& context, std::span<c
 
   std::vector<Segment> segments;
   const std::size_t last = std::min(last_row, rows.empty() ? 0 : rows.size() - 1);
+  segments.reserve(last);
   for (std::size_t end = 1; end <= last; ++end) {
     const auto use = counted_segment(context, rows, end, group.label);
     if (!use) continue;

@@ -1,8 +1,11 @@
 #include "engine/planner/buhlmann/zhl16c.hpp"
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "engine/core/invariant_reasons.hpp"
@@ -72,6 +75,42 @@ const DecayFactors& decay_factors(const RateTable& table, double time_min) {
   return last;
 }
 
+// Two doubles in one register; the operators work lane by lane with the rounding of the scalar ones.
+typedef double Pair __attribute__((vector_size(16)));
+typedef std::int64_t PairMask __attribute__((vector_size(16)));
+
+constexpr std::size_t kPairCount = kCount / 2;
+static_assert(kCount % 2 == 0);
+
+// Per lane: `when_set` where the mask is set (all ones), else `otherwise`.
+Pair select(PairMask mask, Pair when_set, Pair otherwise) {
+  return std::bit_cast<Pair>((std::bit_cast<PairMask>(when_set) & mask) | (std::bit_cast<PairMask>(otherwise) & ~mask));
+}
+
+// The a and b coefficients of both gases, two compartments to a pair, in table order.
+struct CoefficientPairs {
+  std::array<Pair, kPairCount> n2_a;
+  std::array<Pair, kPairCount> n2_b;
+  std::array<Pair, kPairCount> he_a;
+  std::array<Pair, kPairCount> he_b;
+};
+
+const CoefficientPairs& coefficient_pairs() {
+  static const CoefficientPairs pairs = [] {
+    CoefficientPairs table{};
+    for (std::size_t j = 0; j < kPairCount; ++j) {
+      const auto& first = kZhl16cCoefficients[2 * j];
+      const auto& second = kZhl16cCoefficients[2 * j + 1];
+      table.n2_a[j] = Pair{first.n2_a, second.n2_a};
+      table.n2_b[j] = Pair{first.n2_b, second.n2_b};
+      table.he_a[j] = Pair{first.he_a, second.he_a};
+      table.he_b[j] = Pair{first.he_b, second.he_b};
+    }
+    return table;
+  }();
+  return pairs;
+}
+
 }  // namespace
 
 BuhlmannTissues Zhl16c::initial_state(double surface_bar) const {
@@ -125,16 +164,31 @@ void Zhl16c::integrate_segment(BuhlmannTissues& tissues, double time_min, const 
 double Zhl16c::ceiling_pressure(const BuhlmannTissues& tissues, double gf, double surface_bar) const {
   const double floor_bar = model_surface_pressure(surface_bar);
   const double g = sanitize_gradient_factor(gf);
+  // Two compartments at a time, each lane with the operations of mixed_coefficients and of the
+  // tolerated pressure in their order, so each lane's result is that compartment's own double.
+  const CoefficientPairs& pairs = coefficient_pairs();
+  const Pair gv = {g, g};
+  const Pair one = {1.0, 1.0};
+  const Pair empty_bar = {kEmptyTissueBar, kEmptyTissueBar};
+  std::array<double, kCount> tolerated;
+  for (std::size_t j = 0; j < kPairCount; ++j) {
+    Pair p_n2;
+    Pair p_he;
+    std::memcpy(&p_n2, &tissues.n2_bar[2 * j], sizeof p_n2);
+    std::memcpy(&p_he, &tissues.he_bar[2 * j], sizeof p_he);
+    const Pair total = p_n2 + p_he;
+    const PairMask is_empty = total < empty_bar;
+    const Pair a = select(is_empty, pairs.n2_a[j], (pairs.n2_a[j] * p_n2 + pairs.he_a[j] * p_he) / total);
+    const Pair b = select(is_empty, pairs.n2_b[j], (pairs.n2_b[j] * p_n2 + pairs.he_b[j] * p_he) / total);
+    const Pair pressure = (p_n2 + p_he - a * gv) / (gv / b + one - gv);
+    std::memcpy(&tolerated[2 * j], &pressure, sizeof pressure);
+  }
   double ceiling = floor_bar;
-  for (std::size_t i = 0; i < kCount; ++i) {
-    const double p_n2 = tissues.n2_bar[i];
-    const double p_he = tissues.he_bar[i];
-    const auto [a, b] = mixed_coefficients(i, p_n2, p_he);
-    const double tolerated = (p_n2 + p_he - a * g) / (g / b + 1.0 - g);
+  for (const double pressure : tolerated) {
     // A NaN compartment counts as the floor (the comparison is false). The running maximum starts
     // at the positive floor, so no signed zero can tie, and a comparison gives what fmax gives
     // without its library call.
-    if (tolerated > ceiling) ceiling = tolerated;
+    if (pressure > ceiling) ceiling = pressure;
   }
   return ceiling;
 }
