@@ -26,6 +26,8 @@ struct RateTable {
   std::array<double, kCount> he_k;
   std::array<double, kCount> n2_one_minute;    // 2^(−1 / half-time)
   std::array<double, kCount> he_one_minute;
+  std::array<double, kCount> n2_inverse_k;     // 1 / k, the quotient the Schreiner update takes
+  std::array<double, kCount> he_inverse_k;
 };
 
 RateTable make_rate_table() {
@@ -36,6 +38,8 @@ RateTable make_rate_table() {
     table.he_k[i] = kLn2 / row.he_half_time_min;
     table.n2_one_minute[i] = std::exp2(-1.0 / row.n2_half_time_min);
     table.he_one_minute[i] = std::exp2(-1.0 / row.he_half_time_min);
+    table.n2_inverse_k[i] = 1.0 / table.n2_k[i];
+    table.he_inverse_k[i] = 1.0 / table.he_k[i];
   }
   return table;
 }
@@ -47,11 +51,6 @@ const RateTable& rates() {
 
 double air_nitrogen_bar(double surface_bar) {
   return std::fmax(surface_bar - core::kAlveolarWaterVapourBar, 0.0) * kAirNitrogenFraction;
-}
-
-// P ← Pi + R(t − 1/k) − (Pi − P − R/k)·e^(−kt), with e^(−kt) given as `decay`.
-double schreiner(double tension, double inspired_start, double rate, double k, double time_min, double decay) {
-  return inspired_start + rate * (time_min - 1.0 / k) - (inspired_start - tension - rate / k) * decay;
 }
 
 // e^(−kt) of every compartment for the last duration integrated on this thread. Ascent legs
@@ -85,6 +84,28 @@ static_assert(kCount % 2 == 0);
 // Per lane: `when_set` where the mask is set (all ones), else `otherwise`.
 Pair select(PairMask mask, Pair when_set, Pair otherwise) {
   return std::bit_cast<Pair>((std::bit_cast<PairMask>(when_set) & mask) | (std::bit_cast<PairMask>(otherwise) & ~mask));
+}
+
+// P ← Pi + R(t − 1/k) − (Pi − P − R/k)·e^(−kt) for the tensions of one gas, two compartments at a
+// time, each lane with the operations in this order; 1/k and e^(−kt) come from the tables.
+void schreiner(std::array<double, kCount>& tensions, double inspired_start, double rate,
+               const std::array<double, kCount>& k, const std::array<double, kCount>& inverse_k, double time_min,
+               const std::array<double, kCount>& decay) {
+  const Pair start = {inspired_start, inspired_start};
+  const Pair r = {rate, rate};
+  const Pair t = {time_min, time_min};
+  for (std::size_t j = 0; j < kPairCount; ++j) {
+    Pair tension;
+    Pair kk;
+    Pair ik;
+    Pair factor;
+    std::memcpy(&tension, &tensions[2 * j], sizeof tension);
+    std::memcpy(&kk, &k[2 * j], sizeof kk);
+    std::memcpy(&ik, &inverse_k[2 * j], sizeof ik);
+    std::memcpy(&factor, &decay[2 * j], sizeof factor);
+    const Pair next = start + r * (t - ik) - (start - tension - r / kk) * factor;
+    std::memcpy(&tensions[2 * j], &next, sizeof next);
+  }
 }
 
 // The a and b coefficients of both gases, two compartments to a pair, in table order.
@@ -153,12 +174,8 @@ void Zhl16c::integrate_segment(BuhlmannTissues& tissues, double time_min, const 
   const double n2_rate = (end.pp_n2_bar - start.pp_n2_bar) / time_min;
   const double he_rate = (end.pp_he_bar - start.pp_he_bar) / time_min;
   const DecayFactors& decay = decay_factors(table, time_min);
-  for (std::size_t i = 0; i < kCount; ++i) {
-    tissues.n2_bar[i] =
-        schreiner(tissues.n2_bar[i], start.pp_n2_bar, n2_rate, table.n2_k[i], time_min, decay.n2[i]);
-    tissues.he_bar[i] =
-        schreiner(tissues.he_bar[i], start.pp_he_bar, he_rate, table.he_k[i], time_min, decay.he[i]);
-  }
+  schreiner(tissues.n2_bar, start.pp_n2_bar, n2_rate, table.n2_k, table.n2_inverse_k, time_min, decay.n2);
+  schreiner(tissues.he_bar, start.pp_he_bar, he_rate, table.he_k, table.he_inverse_k, time_min, decay.he);
 }
 
 double Zhl16c::ceiling_pressure(const BuhlmannTissues& tissues, double gf, double surface_bar) const {
