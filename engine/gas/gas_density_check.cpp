@@ -56,11 +56,12 @@ std::vector<plan::PlanWarning> check_gas_density(const input::PlanInput& plan, s
   const double bar_per_metre = core::bar_per_metre(plan.config.water_type);
   const std::optional<double> temperature_c = plan.config.water_temperature_c;
   const std::vector<LabelledGas> gases = label_plan_gases(plan.gases);
+  LastLabelLookup<const ResolvedGas*> gas_with_label(gases, first_gas_with_label);
 
   std::vector<DensityFinding> findings;
   for (const SegmentSpan& span : spans) {
     if (is_skipped_after_loop_failure(span, is_loop_failure, failure_time_min)) continue;
-    const ResolvedGas* gas = first_gas_with_label(gases, span.label);
+    const ResolvedGas* gas = gas_with_label(span.label);
     if (gas == nullptr) continue;
     const auto density_at = [&](double depth_m) {
       return mix_density(gas->fo2, gas->fhe,

@@ -28,13 +28,14 @@ std::vector<plan::PlanWarning> check_hpns(std::span<const input::PlannedGas> pla
                                           std::span<const SegmentSpan> spans, bool is_loop_failure,
                                           double failure_time_min) {
   const std::vector<LabelledGas> gases = label_plan_gases(planned);
+  LastLabelLookup<bool> helium_free(gases, is_helium_free);
   std::vector<std::pair<std::string, bool>> reported;  // label, circuit
   std::vector<plan::PlanIssue> issues;
   for (const SegmentSpan& span : spans) {
     if (is_skipped_after_loop_failure(span, is_loop_failure, failure_time_min)) continue;
     const std::pair<std::string, bool> key{span.label, span.is_closed_circuit};
     if (std::ranges::find(reported, key) != reported.end()) continue;
-    if (is_helium_free(gases, span.label)) continue;
+    if (helium_free(span.label)) continue;
     double time_min = 0.0;
     if (std::isfinite(span.start_depth_m) && span.start_depth_m > kPassedDepthM) {
       time_min = span.start_time_min;

@@ -36,6 +36,7 @@ std::vector<plan::PlanWarning> check_hypoxic_gases(const input::PlanInput& plan,
   const double bar_per_metre = core::bar_per_metre(plan.config.water_type);
   const double threshold = std::fmin(0.2095 * surface_bar, 0.16) - 1e-9;
   const std::vector<LabelledGas> gases = label_plan_gases(plan.gases);
+  LastLabelLookup<double> smallest_fo2(gases, smallest_fo2_for_label);
   const auto ambient = [&](double depth_m) {
     return core::ambient_pressure_at_depth(depth_m, surface_bar, bar_per_metre).value();
   };
@@ -57,7 +58,7 @@ std::vector<plan::PlanWarning> check_hypoxic_gases(const input::PlanInput& plan,
         finding.time_min = crossing_time(span, *span.start_ppo2, *row.ppo2, threshold);
       }
     } else {
-      const double fo2 = smallest_fo2_for_label(gases, row.gas);
+      const double fo2 = smallest_fo2(row.gas);
       if (i > 0 && row.depth_m > rows[i - 1].depth_m) {
         const core::RuntimeRow& previous = rows[i - 1];
         finding.ppo2_bar = fo2 * ambient(previous.depth_m);

@@ -28,6 +28,7 @@ std::vector<plan::PlanWarning> check_narcotic_depth(std::span<const input::Plann
                                                     std::span<const SegmentSpan> spans, bool is_loop_failure,
                                                     double failure_time_min) {
   const std::vector<LabelledGas> gases = label_plan_gases(planned);
+  LastLabelLookup<bool> helium_free(gases, is_helium_free);
   std::vector<plan::issue::HeliumFreeGasTooDeep> found;
   for (const SegmentSpan& span : spans) {
     if (is_skipped_after_loop_failure(span, is_loop_failure, failure_time_min)) continue;
@@ -36,7 +37,7 @@ std::vector<plan::PlanWarning> check_narcotic_depth(std::span<const input::Plann
     const double peak_m = std::isnan(span.end_depth_m) ? span.start_depth_m
                                                        : std::max(span.start_depth_m, span.end_depth_m);
     if (!std::isfinite(peak_m) || !(peak_m > passed_m)) continue;
-    if (!is_helium_free(gases, span.label)) continue;
+    if (!helium_free(span.label)) continue;
     bool is_known = false;
     for (auto& issue : found) {
       if (issue.gas_label == span.label && issue.is_on_loop == span.is_closed_circuit) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -31,5 +32,29 @@ double largest_fo2_for_label(std::span<const LabelledGas> gases, std::string_vie
 // plan gases of that label, or the label's own when no plan gas has it.
 bool is_helium_free(std::span<const LabelledGas> gases, std::string_view label);
 bool is_helium_free(std::span<const input::PlannedGas> planned, std::string_view label);
+
+// One of the lookups above over one gas list, keeping its last answer for the label it was asked
+// for: a schedule names one gas on row after row, so a walk over its rows or spans asks for the
+// same label again and again.
+template <class Answer>
+class LastLabelLookup {
+ public:
+  using Lookup = Answer (*)(std::span<const LabelledGas>, std::string_view);
+  LastLabelLookup(std::span<const LabelledGas> gases, Lookup lookup) : gases_(gases), lookup_(lookup) {}
+
+  Answer operator()(std::string_view label) {
+    if (!answer_ || label != label_) {
+      answer_ = lookup_(gases_, label);
+      label_.assign(label);
+    }
+    return *answer_;
+  }
+
+ private:
+  std::span<const LabelledGas> gases_;
+  Lookup lookup_;
+  std::string label_;
+  std::optional<Answer> answer_;
+};
 
 }  // namespace benthorix::engine::gas
