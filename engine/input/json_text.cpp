@@ -87,10 +87,10 @@ std::unexpected<ReadError> syntax_error(std::string_view text, std::string_view 
 
 ReadResult<nlohmann::json> parse_json_text(std::string_view text) {
   nlohmann::json tree;
-  TreeBuilder checker(tree);
-  const bool ok = nlohmann::json::sax_parse(text, &checker);
-  if (!ok || checker.failed() || checker.too_deep()) {
-    if (checker.too_deep()) {
+  TreeBuilder builder(tree);
+  const bool ok = nlohmann::json::sax_parse(text, &builder);
+  if (!ok || builder.failed() || builder.too_deep()) {
+    if (builder.too_deep()) {
       // The offset of the bracket that went one level too deep is not reported by the walk; find it.
       std::size_t depth = 0;
       bool in_string = false;
@@ -112,10 +112,10 @@ ReadResult<nlohmann::json> parse_json_text(std::string_view text) {
       }
       return syntax_error(text, "nesting too deep", text.size());
     }
-    const std::size_t position = checker.position();
+    const std::size_t position = builder.position();
     // The walk counts one character past the end when the text runs out.
     if (position > text.size()) return syntax_error(text, "unexpected end of input", text.size());
-    return syntax_error(text, checker.what(), position);
+    return syntax_error(text, builder.what(), position);
   }
   return tree;
 }
