@@ -2,12 +2,15 @@
 // of its three stages alone on the same plans: reading, planning, writing the answer.
 #include <benchmark/benchmark.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/input/json_text.hpp"
 #include "engine/input/plan_input.hpp"
@@ -79,19 +82,34 @@ void plan_dive_stage_read(benchmark::State& state, const char* name) {
   }
 }
 
+// Hands each pass its own copy of `original`: the stage owns what it takes. The copies are made
+// outside the timing in batches, since pausing the clock costs about a microsecond here, per pause.
+template <typename T, typename Pass>
+void each_pass_on_a_copy(benchmark::State& state, const T& original, Pass pass) {
+  constexpr std::size_t batch = 64;
+  std::vector<T> copies;
+  copies.reserve(batch);
+  std::size_t next = 0;
+  for (auto _ : state) {
+    if (next == copies.size()) {
+      state.PauseTiming();
+      copies.assign(batch, original);
+      next = 0;
+      state.ResumeTiming();
+    }
+    pass(std::move(copies[next++]));
+  }
+}
+
 void plan_dive_stage_plan(benchmark::State& state, const char* name) {
   const auto read = read_stage(read_plan(name));
   if (!read) {
     state.SkipWithError(read.error().c_str());
     return;
   }
-  for (auto _ : state) {
-    // The task owns its input, so each pass plans a copy; the copy is outside the timing.
-    state.PauseTiming();
-    input::PlanInput copy = *read;
-    state.ResumeTiming();
+  each_pass_on_a_copy(state, *read, [](input::PlanInput copy) {
     benchmark::DoNotOptimize(plan::plan_dive_blocking_task(std::move(copy)));
-  }
+  });
 }
 
 void plan_dive_stage_write(benchmark::State& state, const char* name) {
@@ -102,15 +120,11 @@ void plan_dive_stage_write(benchmark::State& state, const char* name) {
   }
   const plan::PlanOutcome outcome = plan::plan_dive_blocking_task(std::move(*read));
   std::int64_t bytes = 0;
-  for (auto _ : state) {
-    // The writer owns the outcome it marks, so each pass writes a copy made outside the timing.
-    state.PauseTiming();
-    plan::PlanOutcome copy = outcome;
-    state.ResumeTiming();
+  each_pass_on_a_copy(state, outcome, [&bytes](plan::PlanOutcome copy) {
     const std::string answer = plan::plan_answer_text(std::move(copy));
     bytes += static_cast<std::int64_t>(answer.size());
     benchmark::DoNotOptimize(answer.data());
-  }
+  });
   state.SetBytesProcessed(bytes);
 }
 
