@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/core/invariant.hpp"
 #include "engine/core/water.hpp"
 
 namespace benthorix::engine::plan {
@@ -76,15 +77,14 @@ std::vector<IndexedGas> indexed_gases(std::span<const gas::ResolvedGas> gases) {
   return indexed;
 }
 
-std::optional<SegmentUse> counted_segment(const GasAccountingContext& context, std::span<const core::RuntimeRow> rows,
-                                          std::size_t end, std::optional<std::string_view> label) {
-  if (end == 0 || end >= rows.size()) return std::nullopt;
-  const core::RuntimeRow& from = rows[end - 1];
-  const core::RuntimeRow& to = rows[end];
+namespace {
+
+// The segment from `from` to `to` as the ledger counts it for every gas.
+std::optional<SegmentUse> segment_use(const GasAccountingContext& context, const core::RuntimeRow& from,
+                                      const core::RuntimeRow& to) {
   const double t0 = from.time_min;
   const double t1 = to.time_min;
   if (!(t1 > context.start_time_min + 1e-9)) return std::nullopt;
-  if (!context.counts_all_gases && label && to.gas != *label) return std::nullopt;
   const double duration = std::fmax(t1 - t0, 0.0);
   double working = duration;
   if (context.deco_start_min) {
@@ -98,12 +98,45 @@ std::optional<SegmentUse> counted_segment(const GasAccountingContext& context, s
   return SegmentUse{.used_l = used_l, .sac_l_per_min = duration > 0.0 ? sac_minutes / duration : 0.0};
 }
 
+bool is_of_label(const GasAccountingContext& context, const core::RuntimeRow& row,
+                 const std::optional<std::string_view>& label) {
+  return context.counts_all_gases || !label || row.gas == *label;
+}
+
+}  // namespace
+
+std::optional<SegmentUse> counted_segment(const GasAccountingContext& context, std::span<const core::RuntimeRow> rows,
+                                          std::size_t end, std::optional<std::string_view> label) {
+  if (end == 0 || end >= rows.size()) return std::nullopt;
+  if (!is_of_label(context, rows[end], label)) return std::nullopt;
+  return segment_use(context, rows[end - 1], rows[end]);
+}
+
 double gas_used_between(const GasAccountingContext& context, std::span<const core::RuntimeRow> rows, std::size_t a,
                         std::size_t b, std::optional<std::string_view> label) {
   if (a >= b || b >= rows.size()) return 0.0;
   double used_l = 0.0;
   for (std::size_t end = a + 1; end <= b; ++end) {
     if (const auto segment = counted_segment(context, rows, end, label)) used_l += segment->used_l;
+  }
+  return used_l;
+}
+
+std::vector<std::optional<SegmentUse>> counted_segments(const GasAccountingContext& context,
+                                                        std::span<const core::RuntimeRow> rows) {
+  std::vector<std::optional<SegmentUse>> segments(rows.size());
+  for (std::size_t end = 1; end < rows.size(); ++end) segments[end] = segment_use(context, rows[end - 1], rows[end]);
+  return segments;
+}
+
+double gas_used_between(const GasAccountingContext& context, std::span<const core::RuntimeRow> rows,
+                        std::span<const std::optional<SegmentUse>> segments, std::size_t a, std::size_t b,
+                        std::optional<std::string_view> label) {
+  BENTHORIX_INVARIANT(segments.size() == rows.size(), "the counted segments of a schedule are one per row");
+  if (a >= b || b >= rows.size()) return 0.0;
+  double used_l = 0.0;
+  for (std::size_t end = a + 1; end <= b; ++end) {
+    if (segments[end] && is_of_label(context, rows[end], label)) used_l += segments[end]->used_l;
   }
   return used_l;
 }

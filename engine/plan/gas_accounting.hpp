@@ -82,4 +82,14 @@ std::optional<SegmentUse> counted_segment(const GasAccountingContext& context, s
 double gas_used_between(const GasAccountingContext& context, std::span<const core::RuntimeRow> rows, std::size_t a,
                         std::size_t b, std::optional<std::string_view> label);
 
+// counted_segment of every row with no label (entry 0 none), one entry per row: the ledgers of a
+// schedule's gases count the same segments, and each then only picks the rows of its own gas.
+std::vector<std::optional<SegmentUse>> counted_segments(const GasAccountingContext& context,
+                                                        std::span<const core::RuntimeRow> rows);
+
+// gas_used_between over `segments`, the counted_segments of the same context and rows.
+double gas_used_between(const GasAccountingContext& context, std::span<const core::RuntimeRow> rows,
+                        std::span<const std::optional<SegmentUse>> segments, std::size_t a, std::size_t b,
+                        std::optional<std::string_view> label);
+
 }  // namespace benthorix::engine::plan

@@ -117,9 +117,31 @@ TEST(GasUsedBetween, CountsSegmentsOfTheLabel) {
       {6, 5, "50%", 0.0},
       {0, 10, "air", 0.0},  // not a row
   };
+  const auto counted = counted_segments(context, rows);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.a * 100 + c.b);
-    EXPECT_NEAR(gas_used_between(context, rows, c.a, c.b, c.label), c.used_l, 1e-9);
+    const double used_l = gas_used_between(context, rows, c.a, c.b, c.label);
+    EXPECT_NEAR(used_l, c.used_l, 1e-9);
+    // The segments counted once for every gas give the same litres, to the last bit.
+    EXPECT_EQ(gas_used_between(context, rows, counted, c.a, c.b, c.label), used_l);
+  }
+}
+
+TEST(CountedSegments, EachRowAsCountedForEveryGas) {
+  const auto rows = two_gas_rows();
+  GasAccountingContext context = simple_context();
+  context.start_time_min = 3.0;
+  context.deco_start_min = 3.5;
+  const auto counted = counted_segments(context, rows);
+  ASSERT_EQ(counted.size(), rows.size());
+  EXPECT_FALSE(counted[0]);
+  for (std::size_t end = 1; end < rows.size(); ++end) {
+    SCOPED_TRACE(end);
+    const auto expected = counted_segment(context, rows, end, std::nullopt);
+    ASSERT_EQ(counted[end].has_value(), expected.has_value());
+    if (!expected) continue;
+    EXPECT_EQ(counted[end]->used_l, expected->used_l);
+    EXPECT_EQ(counted[end]->sac_l_per_min, expected->sac_l_per_min);
   }
 }
 

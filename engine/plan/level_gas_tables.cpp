@@ -36,9 +36,17 @@ std::optional<std::string> closed_circuit_bailout_label(const input::PlanInput& 
   return gas::gas_label(chosen->fo2, chosen->fhe);
 }
 
-std::vector<GasWaypointRow> level_waypoints(const input::PlanInput& plan, std::span<const core::RuntimeRow> steps) {
-  const GasAccountingContext context = gas_accounting_setup(plan, steps);
-  const auto ranges = level_row_ranges(plan.levels, steps);
+// What the waypoints and the ledger of one schedule both count with.
+struct LedgerBasis {
+  GasAccountingContext context;
+  std::vector<std::optional<RowRange>> ranges;
+  std::vector<std::optional<SegmentUse>> counted;
+};
+
+std::vector<GasWaypointRow> level_waypoints(const input::PlanInput& plan, std::span<const core::RuntimeRow> steps,
+                                            const LedgerBasis& basis) {
+  const GasAccountingContext& context = basis.context;
+  const auto& ranges = basis.ranges;
   const auto records = indexed_gases(context.gases);
   const std::optional<std::string> bailout_label =
       context.is_closed_circuit ? closed_circuit_bailout_label(plan, context) : std::nullopt;
@@ -59,7 +67,7 @@ std::vector<GasWaypointRow> level_waypoints(const input::PlanInput& plan, std::s
       rows.push_back(std::move(waypoint));
       continue;
     }
-    const WaypointFigures figures = waypoint_figures(context, steps, range->last, last_row, *group);
+    const WaypointFigures figures = waypoint_figures(context, steps, basis.counted, range->last, last_row, *group);
     waypoint.gas_name = *label;
     waypoint.start_pressure_bar = group->fill_pressure_bar;
     waypoint.waypoint_remaining_bar = figures.remaining_bar;
@@ -77,14 +85,14 @@ std::vector<GasWaypointRow> level_waypoints(const input::PlanInput& plan, std::s
   return rows;
 }
 
-std::vector<GasLedgerEntry> gas_ledger(const input::PlanInput& plan, std::span<const core::RuntimeRow> steps) {
-  const GasAccountingContext context = gas_accounting_setup(plan, steps);
-  const auto ranges = level_row_ranges(plan.levels, steps);
+std::vector<GasLedgerEntry> gas_ledger(std::span<const core::RuntimeRow> steps, const LedgerBasis& basis) {
+  const GasAccountingContext& context = basis.context;
   std::vector<IndexedGas> records = indexed_gases(context.gases);
 
   std::vector<std::string> labels;
-  const auto add_label = [&labels](std::string label) {
-    if (std::find(labels.begin(), labels.end(), label) == labels.end()) labels.push_back(std::move(label));
+  // A schedule names one gas on row after row: a label is copied only when it is new.
+  const auto add_label = [&labels](const std::string& label) {
+    if (std::find(labels.begin(), labels.end(), label) == labels.end()) labels.push_back(label);
   };
   if (context.is_closed_circuit) {
     for (const auto& gas : context.gases)
@@ -97,7 +105,7 @@ std::vector<GasLedgerEntry> gas_ledger(const input::PlanInput& plan, std::span<c
   std::vector<GasLedgerEntry> entries;
   for (const auto& label : labels) {
     if (auto group = cylinder_group(records, label))
-      entries.push_back(gas_ledger_entry(context, steps, ranges, steps.size() - 1, *group));
+      entries.push_back(gas_ledger_entry(context, steps, basis.counted, basis.ranges, steps.size() - 1, *group));
   }
   sort_ledger_by_first_use(entries);
   return entries;
@@ -107,8 +115,12 @@ std::vector<GasLedgerEntry> gas_ledger(const input::PlanInput& plan, std::span<c
 
 void build_level_gas_tables(const input::PlanInput& plan, PlanOutcome& outcome) {
   if (outcome.steps.empty()) return;
-  outcome.summary.level_gas_ledger = level_waypoints(plan, outcome.steps);
-  outcome.summary.gas_ledger = gas_ledger(plan, outcome.steps);
+  LedgerBasis basis{.context = gas_accounting_setup(plan, outcome.steps),
+                    .ranges = level_row_ranges(plan.levels, outcome.steps),
+                    .counted = {}};
+  basis.counted = counted_segments(basis.context, outcome.steps);
+  outcome.summary.level_gas_ledger = level_waypoints(plan, outcome.steps, basis);
+  outcome.summary.gas_ledger = gas_ledger(outcome.steps, basis);
 }
 
 }  // namespace benthorix::engine::plan

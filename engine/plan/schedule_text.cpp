@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/core/invariant.hpp"
 #include "engine/plan/caption_number.hpp"
 #include "engine/plan/gas_reserve_rule.hpp"
 #include "engine/plan/waypoint_figures.hpp"
@@ -54,6 +55,13 @@ std::string phase_label(StepType kind, std::optional<std::size_t> level, const s
 GasLedgerEntry gas_ledger_entry(const GasAccountingContext& context, std::span<const core::RuntimeRow> rows,
                                 std::span<const std::optional<RowRange>> level_ranges, std::size_t last_row,
                                 const CylinderGroup& group) {
+  return gas_ledger_entry(context, rows, counted_segments(context, rows), level_ranges, last_row, group);
+}
+
+GasLedgerEntry gas_ledger_entry(const GasAccountingContext& context, std::span<const core::RuntimeRow> rows,
+                                std::span<const std::optional<SegmentUse>> counted,
+                                std::span<const std::optional<RowRange>> level_ranges, std::size_t last_row,
+                                const CylinderGroup& group) {
   GasLedgerEntry entry;
   entry.gas_id = group.gas_id;
   entry.gas_indices = group.gas_indices;
@@ -71,11 +79,12 @@ GasLedgerEntry gas_ledger_entry(const GasAccountingContext& context, std::span<c
   }
 
   std::vector<Segment> segments;
+  BENTHORIX_INVARIANT(counted.size() == rows.size(), "the counted segments of a schedule are one per row");
   const std::size_t last = std::min(last_row, rows.empty() ? 0 : rows.size() - 1);
   segments.reserve(last);
   for (std::size_t end = 1; end <= last; ++end) {
-    const auto use = counted_segment(context, rows, end, group.label);
-    if (!use) continue;
+    const std::optional<SegmentUse>& use = counted[end];
+    if (!use || !(context.counts_all_gases || rows[end].gas == group.label)) continue;
     segments.push_back(Segment{end, *use, rows[end].step_type, level_of(level_ranges, end)});
   }
   if (!segments.empty()) {
@@ -119,7 +128,7 @@ GasLedgerEntry gas_ledger_entry(const GasAccountingContext& context, std::span<c
         has_exhausted = true;
       }
       if (phase.level_index) {
-        const WaypointFigures figures = waypoint_figures(context, rows, end_index, last_row, group);
+        const WaypointFigures figures = waypoint_figures(context, rows, counted, end_index, last_row, group);
         phase.gas_to_next_switch_l = figures.to_end_l;
         phase.gas_to_next_switch_bar = figures.to_end_bar;
         phase.minimum_gas_bar = figures.minimum_gas_bar;
@@ -185,10 +194,11 @@ std::vector<GasLedgerEntry> build_schedule_text(std::span<const std::string> lab
                                                 std::span<const core::RuntimeRow> rows,
                                                 std::span<const std::optional<RowRange>> level_ranges,
                                                 std::size_t last_row) {
+  const std::vector<std::optional<SegmentUse>> counted = counted_segments(context, rows);
   std::vector<GasLedgerEntry> entries;
   for (const std::string& label : labels) {
     if (const auto group = cylinder_group(gases, label)) {
-      entries.push_back(gas_ledger_entry(context, rows, level_ranges, last_row, *group));
+      entries.push_back(gas_ledger_entry(context, rows, counted, level_ranges, last_row, *group));
     }
   }
   return entries;

@@ -19,6 +19,11 @@ namespace benthorix::engine::plan {
 GasLedgerEntry gas_ledger_entry(const GasAccountingContext& context, std::span<const core::RuntimeRow> rows,
                                 std::span<const std::optional<RowRange>> level_ranges, std::size_t last_row,
                                 const CylinderGroup& group);
+// The same over `segments`, the counted_segments of the same context and rows.
+GasLedgerEntry gas_ledger_entry(const GasAccountingContext& context, std::span<const core::RuntimeRow> rows,
+                                std::span<const std::optional<SegmentUse>> segments,
+                                std::span<const std::optional<RowRange>> level_ranges, std::size_t last_row,
+                                const CylinderGroup& group);
 
 // Stable sort by first breath, earliest first; entries never breathed come last.
 void sort_ledger_by_first_use(std::vector<GasLedgerEntry>& entries);

@@ -28,5 +28,9 @@ struct WaypointFigures {
 // counts as 1 L filled to 0 bar. Never fails; out-of-range rows give zero use.
 WaypointFigures waypoint_figures(const GasAccountingContext& context, std::span<const core::RuntimeRow> rows,
                                  std::size_t row, std::size_t last_row, const CylinderGroup& group);
+// The same over `segments`, the counted_segments of the same context and rows.
+WaypointFigures waypoint_figures(const GasAccountingContext& context, std::span<const core::RuntimeRow> rows,
+                                 std::span<const std::optional<SegmentUse>> segments, std::size_t row,
+                                 std::size_t last_row, const CylinderGroup& group);
 
 }  // namespace benthorix::engine::plan
