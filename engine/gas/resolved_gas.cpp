@@ -195,6 +195,21 @@ std::string gas_label(double fo2, double fhe) {
   return std::string(text, at);
 }
 
+bool has_same_label(double fo2_a, double fhe_a, double fo2_b, double fhe_b) {
+  return whole_percent(fo2_a) == whole_percent(fo2_b) && whole_percent(fhe_a) == whole_percent(fhe_b);
+}
+
+const std::string& GasLabelCache::operator()(double fo2, double fhe) {
+  for (std::size_t i = 0; i < count_; ++i) {
+    if (entries_[i].fo2 == fo2 && entries_[i].fhe == fhe) return entries_[i].label;
+  }
+  Entry& entry = count_ < kEntries ? entries_[count_++] : entries_[next_++ % kEntries];
+  entry.fo2 = fo2;
+  entry.fhe = fhe;
+  entry.label = gas_label(fo2, fhe);
+  return entry.label;
+}
+
 GasFractions parse_gas_label(std::string_view label) {
   constexpr GasFractions kAir{0.21, 0.0};
   const std::string_view text = trim_unicode_space(label);

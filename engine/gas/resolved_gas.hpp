@@ -59,6 +59,28 @@ std::vector<input::PlannedGas> clamp_gas_switch_depths(std::span<const input::Pl
 // fractions rounded to whole percentages. Equal rounded mixes share a label.
 std::string gas_label(double fo2, double fhe);
 
+// Whether two mixes share a label, without laying either out: the label names the rounded
+// percentages and no two of them alike.
+bool has_same_label(double fo2_a, double fhe_a, double fo2_b, double fhe_b);
+
+// gas_label of the few mixes one planner run breathes, each laid out once: a schedule labels row
+// after row with the same gases. A reference it gives stays valid until the next call.
+class GasLabelCache {
+ public:
+  const std::string& operator()(double fo2, double fhe);
+
+ private:
+  static constexpr std::size_t kEntries = 8;
+  struct Entry {
+    double fo2 = 0.0;
+    double fhe = 0.0;
+    std::string label{};
+  };
+  std::array<Entry, kEntries> entries_{};
+  std::size_t count_ = 0;
+  std::size_t next_ = 0;  // the entry a new mix replaces once all are taken
+};
+
 struct GasFractions {
   double fo2 = 0.0;
   double fhe = 0.0;

@@ -189,6 +189,23 @@ TEST(GasLabel, NamesTheRoundedMix) {
   for (const auto& c : cases) EXPECT_EQ(gas_label(c.fo2, c.fhe), c.label) << c.fo2 << " " << c.fhe;
 }
 
+TEST(GasLabel, SameLabelAndCachedLabelAgreeWithTheLaidOutLabel) {
+  const GasFractions mixes[] = {{0.21, 0.0},  {0.2149, 0.0}, {0.215, 0.0}, {0.21, 0.004}, {0.21, 0.35},
+                                {1.0, 0.0},   {0.0, 0.0},    {-0.3, 0.0},  {kNaN, kNaN},  {0.18, 0.45},
+                                {0.18, 0.449}, {0.5, 0.0},   {0.32, 0.0},  {1e12, 0.0},   {0.10, 0.70}};
+  GasLabelCache cached;
+  // Twice round, with more mixes than the cache keeps, so that entries are replaced and found again.
+  for (int round = 0; round < 2; ++round) {
+    for (const GasFractions& a : mixes) {
+      EXPECT_EQ(cached(a.fo2, a.fhe), gas_label(a.fo2, a.fhe)) << a.fo2 << " " << a.fhe;
+      for (const GasFractions& b : mixes) {
+        EXPECT_EQ(has_same_label(a.fo2, a.fhe, b.fo2, b.fhe), gas_label(a.fo2, a.fhe) == gas_label(b.fo2, b.fhe))
+            << a.fo2 << " " << a.fhe << " / " << b.fo2 << " " << b.fhe;
+      }
+    }
+  }
+}
+
 TEST(ParseGasLabel, ReadsLabelsAndTakesAnythingElseForAir) {
   struct Case {
     const char* label;

@@ -53,7 +53,7 @@ inline Breath breath_of(const core::InspiredPressures& p) {
 }
 
 inline bool same_gas(const gas::ResolvedGas& a, const gas::ResolvedGas& b) {
-  return gas::gas_label(a.fo2, a.fhe) == gas::gas_label(b.fo2, b.fhe);
+  return gas::has_same_label(a.fo2, a.fhe, b.fo2, b.fhe);
 }
 
 inline std::optional<core::LoopModeKind> row_loop_mode(const input::LoopMode& mode) {
@@ -214,7 +214,7 @@ class AscentRun {
     row.time_min = a_.runtime_min;
     row.depth_m = depth;
     row.ceiling_m = ceiling;
-    row.gas = gas::gas_label(gas.fo2, gas.fhe);
+    row.gas = labels_(gas.fo2, gas.fhe);
     row.ppo2 = ppo2;
     row.mode = mode;
     row.step_type = type;
@@ -525,6 +525,7 @@ class AscentRun {
   };
   std::uint64_t tissue_version_ = 0;
   mutable LastCeiling last_ceiling_{};
+  gas::GasLabelCache labels_;
 };
 
 }  // namespace detail

@@ -153,6 +153,7 @@ class ScenarioPlanner {
   ScenarioRun<Tissues> run() {
     add_setup_warnings();
     if (gases_.empty()) return no_gas_at_all();
+    rows_.reserve(expected_row_count());
     add_surface_row();
     fly_levels();
     fly_exit_time();
@@ -205,6 +206,18 @@ class ScenarioPlanner {
 
  private:
   // ---- derived figures ----------------------------------------------------------------------
+
+  // A guess at the rows of the plan, so that the list seldom grows: one a minute at each level,
+  // and room for the descent and the ascent.
+  std::size_t expected_row_count() const {
+    constexpr double kMostGuessedMin = 4096.0;
+    constexpr std::size_t kTravelRows = 64;
+    double minutes = 0.0;
+    for (const auto& level : input_.levels) {
+      if (level.bottom_time_min > 0.0) minutes += std::ceil(std::fmin(level.bottom_time_min, kMostGuessedMin));
+    }
+    return static_cast<std::size_t>(std::fmin(minutes, kMostGuessedMin)) + kTravelRows;
+  }
 
   double ambient(double depth_m) const {
     return core::AmbientPressureBar::invariant(surface_bar_ + depth_m * bpm_, core::reason::kAmbientFromDepth)
