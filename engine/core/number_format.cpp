@@ -57,24 +57,58 @@ void write_digits_before(char* end, std::uint64_t value, int count) {
   if (count == 1) *--end = static_cast<char>('0' + value % 10);
 }
 
-// Lays out `digits` / 10^fraction_digits (0 < fraction_digits <= 20, digits < 10^19) in fixed
-// form at `at`.
-char* write_fixed_decimal(char* at, std::uint64_t digits, int fraction_digits) {
+// The eight decimal digits of n < 10^8 (leading zeros included) as text, the first digit in the
+// lowest byte: the four-digit halves, then their two-digit halves, then the digits, each step one
+// multiplication on all lanes at once.
+std::uint64_t eight_digits(std::uint64_t n) {
+  const std::uint64_t halves = n / 10000 | (n % 10000) << 32;
+  const std::uint64_t hundreds_high = ((halves * 10486) >> 20) & (0x7FULL << 32 | 0x7FULL);  // lane / 100
+  const std::uint64_t hundreds = (halves - 100 * hundreds_high) << 16 | hundreds_high;
+  std::uint64_t tens = ((hundreds * 103) >> 10) & (0xFULL << 48 | 0xFULL << 32 | 0xFULL << 16 | 0xFULL);  // lane / 10
+  tens |= (hundreds - 10 * tens) << 8;
+  return tens + 0x3030303030303030ULL;
+}
+
+void store_eight_digits(char* at, std::uint64_t n) {
+  const std::uint64_t text = eight_digits(n);
+  std::memcpy(at, &text, 8);
+}
+
+// Writes the 16 digits of n < 10^16 at `at`, leading zeros included.
+void store_sixteen_digits(char* at, std::uint64_t n) {
+  store_eight_digits(at, n / 100000000);
+  store_eight_digits(at + 8, n % 100000000);
+}
+
+// Lays out `digits` / 10^fraction_digits (0 < fraction_digits <= 20, digits < 10^19), a decimal
+// that reads back to the non-whole `magnitude` < 1e15, in fixed form at `at`, which has 28 bytes
+// of room. Its whole part is floor(magnitude): an integer between the two would read back to
+// itself, not to magnitude. The fraction's digits go out in blocks of eight from its first digit,
+// its trailing block scaled up, so that the zeros past its end fall in the room and are not text.
+char* write_fixed_decimal(char* at, double magnitude, std::uint64_t digits, int fraction_digits) {
   const auto fraction_count = static_cast<std::size_t>(fraction_digits);
-  if (fraction_digits >= 19 || digits < kWholePowersOfTen[fraction_count]) {
-    *at++ = '0';
-    *at++ = '.';
-    write_digits_before(at + fraction_digits, digits, fraction_digits);
-    return at + fraction_digits;
+  const auto whole = static_cast<std::uint64_t>(magnitude);
+  if (whole < 10) {
+    *at++ = static_cast<char>('0' + whole);
+  } else if (whole < 100) {
+    std::memcpy(at, kDigitPairs + 2 * whole, 2);
+    at += 2;
+  } else {
+    int whole_count = 3;
+    while (whole >= kWholePowersOfTen[static_cast<std::size_t>(whole_count)]) ++whole_count;
+    write_digits_before(at + whole_count, whole, whole_count);
+    at += whole_count;
   }
-  const std::uint64_t whole = digits / kWholePowersOfTen[fraction_count];
-  const std::uint64_t fraction = digits % kWholePowersOfTen[fraction_count];
-  int whole_count = 1;
-  while (whole_count < 19 && whole >= kWholePowersOfTen[static_cast<std::size_t>(whole_count)]) ++whole_count;
-  write_digits_before(at + whole_count, whole, whole_count);
-  at += whole_count;
   *at++ = '.';
-  write_digits_before(at + fraction_digits, fraction, fraction_digits);
+  const std::uint64_t fraction = digits - whole * kWholePowersOfTen[fraction_count];
+  if (fraction_digits <= 8) {
+    store_eight_digits(at, fraction * kWholePowersOfTen[8 - fraction_count]);
+  } else if (fraction_digits <= 16) {
+    store_sixteen_digits(at, fraction * kWholePowersOfTen[16 - fraction_count]);
+  } else {
+    store_sixteen_digits(at, fraction / 100000000 * kWholePowersOfTen[24 - fraction_count]);
+    store_eight_digits(at + fraction_digits - 8, fraction % 100000000);
+  }
   return at + fraction_digits;
 }
 
@@ -118,7 +152,7 @@ char* write_short_decimal(char* at, double magnitude, int& tried) {
     }
   }
   if (fraction_digits <= 0) return nullptr;
-  return write_fixed_decimal(at, digits, fraction_digits);
+  return write_fixed_decimal(at, magnitude, digits, fraction_digits);
 }
 
 // 128 bits hold a mantissa of 55 bits times 10^20 exactly.
@@ -186,7 +220,7 @@ char* write_long_decimal(char* at, double magnitude, int known_digits) {
       --fraction_digits;
     }
     if (fraction_digits <= 0) return nullptr;
-    return write_fixed_decimal(at, digits, fraction_digits);
+    return write_fixed_decimal(at, magnitude, digits, fraction_digits);
   }
   return nullptr;
 }
