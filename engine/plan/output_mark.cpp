@@ -36,7 +36,7 @@ constexpr std::array<std::uint8_t, 16> parse_key(std::string_view hex) {
   return key;
 }
 
-constexpr std::array<std::uint8_t, 16> kMarkKey = parse_key(BENTHORIX_OUTPUT_MARK_KEY);
+constexpr SipState kMarkState = sip_keyed(parse_key(BENTHORIX_OUTPUT_MARK_KEY));
 constexpr std::uint64_t kLow12 = 0xfffULL;
 
 }  // namespace
@@ -46,18 +46,21 @@ double apply_output_mark(double x) {
   if (std::fabs(x) < 0.001) return x;
 
   const std::uint64_t w = std::bit_cast<std::uint64_t>(x) & ~kLow12;
-  std::array<std::uint8_t, 8> message{};
-  for (std::size_t i = 0; i < 8; ++i) message[i] = static_cast<std::uint8_t>(w >> (8 * i));
-  const std::uint64_t h = siphash24(kMarkKey, message);
+  // The hash of w's eight bytes in little-endian order.
+  const std::uint64_t h = siphash24_word(kMarkState, w);
   const double c = std::bit_cast<double>(w | (h & kLow12));
 
   const double ax = std::fabs(x);
   // Scaling by a power of two is exact here (|x| >= 0.001 keeps the products normal), so these
   // are ldexp(ax, -40) and ldexp(ax, -52) without the library calls.
   if (std::fabs(c - x) > ax * 0x1p-40) return x;
-  const double u = std::fmax(4.0 * std::fabs(x - c), 16.0 * (ax * 0x1p-52));
-  const double lo = std::fmin(x, c) - u;
-  const double hi = std::fmax(x, c) + u;
+  // x and c are finite with one sign, so plain comparisons pick what fmin and fmax would, without
+  // their library calls.
+  const double spread = 4.0 * std::fabs(x - c);
+  const double floor_spread = 16.0 * (ax * 0x1p-52);
+  const double u = spread > floor_spread ? spread : floor_spread;
+  const double lo = (x < c ? x : c) - u;
+  const double hi = (x < c ? c : x) + u;
   if (std::floor(lo) != std::floor(hi)) return x;
   if (std::ceil(lo) != std::ceil(hi)) return x;
   if (std::floor(lo + 0.5) != std::floor(hi + 0.5)) return x;

@@ -25,6 +25,20 @@ TEST(SipHash, ReferenceVectors) {
   EXPECT_EQ(siphash24(key, fifteen), 0xa129ca6149be45e5ULL);
 }
 
+TEST(SipHash, OneWordFromTheKeyedStateMatchesTheBytes) {
+  std::array<std::uint8_t, 16> key{};
+  for (std::size_t i = 0; i < key.size(); ++i) key[i] = static_cast<std::uint8_t>(i);
+  EXPECT_EQ(siphash24_word(sip_keyed(key), 0x0706050403020100ULL), 0x93f5f5799a932462ULL);
+  std::mt19937_64 rng(20261217);
+  for (int i = 0; i < 1000; ++i) {
+    for (auto& byte : key) byte = static_cast<std::uint8_t>(rng());
+    const std::uint64_t word = rng();
+    std::array<std::uint8_t, 8> bytes{};
+    for (std::size_t b = 0; b < bytes.size(); ++b) bytes[b] = static_cast<std::uint8_t>(word >> (8 * b));
+    ASSERT_EQ(siphash24_word(sip_keyed(key), word), siphash24(key, bytes)) << word;
+  }
+}
+
 TEST(OutputMark, LeavesBoundaryAndTinyValuesAlone) {
   const double inf = std::numeric_limits<double>::infinity();
   for (double v : {0.0, -0.0, 0.0009, -0.000999, 3.0, 2.5, 1.25, -4.0, 100.0, std::nan(""), inf, -inf}) {
