@@ -226,6 +226,35 @@ void JsonTextWriter::number(double value) {
   append(kNumberTextMax, [&](char* at) { return write_number(at, value); });
 }
 
+void JsonTextWriter::member(MemberName name, double value) {
+  const std::string_view text = name.text();
+  append(text.size() + 3 + kNumberTextMax, [&](char* at) {
+    at = write_member_name(at, text);
+    if (!std::isfinite(value)) {
+      std::memcpy(at, "null", 4);
+      return at + 4;
+    }
+    return write_number(at, value);
+  });
+}
+
+void JsonTextWriter::member(MemberName name, std::string_view text) {
+  const std::string_view key = name.text();
+  if (!all_plain(text)) {
+    append(key.size() + 3 + json_string_room(text.size()),
+           [&](char* at) { return write_json_string(write_member_name(at, key), text); });
+    return;
+  }
+  append(key.size() + 5 + text.size(), [&](char* at) {
+    at = write_member_name(at, key);
+    *at++ = '"';
+    std::memcpy(at, text.data(), text.size());
+    at += text.size();
+    *at++ = '"';
+    return at;
+  });
+}
+
 void JsonTextWriter::number(std::uint64_t value) {
   append(24, [&](char* at) { return std::to_chars(at, at + 24, value).ptr; });
 }

@@ -47,16 +47,11 @@ class JsonTextWriter {
   void key(std::string_view name);
   // A key of a member list, written without the escape scan.
   void member(MemberName name) {
-    const std::string_view text = name.text();
-    append(text.size() + 3, [&](char* at) {
-      *at++ = '"';
-      std::memcpy(at, text.data(), text.size());
-      at += text.size();
-      *at++ = '"';
-      *at++ = ':';
-      return at;
-    });
+    append(name.text().size() + 3, [&](char* at) { return write_member_name(at, name.text()); });
   }
+  // A member and its value in one step: one room check and one comma test instead of two.
+  void member(MemberName name, double value);
+  void member(MemberName name, std::string_view text);
   void string(std::string_view text);
   void number(double value);
   void number(std::uint64_t value);
@@ -100,6 +95,14 @@ class JsonTextWriter {
   }
   void punctuate(char bracket);
   void literal(std::string_view text);
+  static char* write_member_name(char* at, std::string_view text) {
+    *at++ = '"';
+    std::memcpy(at, text.data(), text.size());
+    at += text.size();
+    *at++ = '"';
+    *at++ = ':';
+    return at;
+  }
 
   std::string buffer_;
   std::size_t used_ = 0;
@@ -174,8 +177,14 @@ class JsonTextFields {
   JsonTextFields& target() { return *this; }
   template <class T>
   void field(MemberName key, const T& value) {
-    out_.member(key);
-    put(value);
+    if constexpr (std::is_floating_point_v<T>) {
+      out_.member(key, static_cast<double>(value));
+    } else if constexpr (std::is_convertible_v<const T&, std::string_view> && !std::is_same_v<T, bool>) {
+      out_.member(key, std::string_view(value));
+    } else {
+      out_.member(key);
+      put(value);
+    }
   }
   void tree(std::string_view key, const nlohmann::json& value) {
     out_.key(key);

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace benthorix::engine::core {
 namespace {
@@ -90,6 +94,35 @@ TEST(JsonWriter, PlacesCommasAndWritesTreesInline) {
   writer.string("s");
   writer.end_object();
   EXPECT_EQ(writer.take(), R"({"a":[1.5,7,-3,null,false,{},[],null],"b":{"x":"t","y":2.0},"c":"s"})");
+}
+
+TEST(JsonWriter, MemberListTextIsItsTreesText) {
+  // Each kind of member value, the non-finite double and the text that needs escapes included, in
+  // both sinks of one member list.
+  const auto fields = [](auto& out) {
+    out.field("a", 0.1 + 0.2);
+    out.field("b", std::numeric_limits<double>::infinity());
+    out.field("c", std::string("tab\there \"q\" \xc3\xa9"));
+    out.field("d", std::string_view("plain"));
+    out.field("e", std::optional<double>());
+    out.field("f", std::optional<std::string>("x"));
+    out.field("g", true);
+    out.field("h", std::uint32_t{4});
+    out.field("i", -2);
+    out.field("j", 3.0F);
+  };
+  nlohmann::json tree = nlohmann::json::object();
+  JsonTreeFields tree_sink(tree);
+  fields(tree_sink);
+  JsonTextWriter writer;
+  JsonTextFields text_sink(writer);
+  writer.begin_object();
+  fields(text_sink);
+  writer.end_object();
+  EXPECT_EQ(writer.take(), write_json(tree));
+  EXPECT_EQ(write_json(tree),
+            R"({"a":0.30000000000000004,"b":null,"c":"tab\there \"q\" é","d":"plain","e":null,"f":"x",)"
+            R"("g":true,"h":4,"i":-2,"j":3.0})");
 }
 
 }  // namespace
