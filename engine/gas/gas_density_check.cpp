@@ -47,15 +47,16 @@ double mix_density(double fo2, double fhe, double ambient_bar, std::optional<dou
 
 std::vector<plan::PlanWarning> check_gas_density(const input::PlanInput& plan, std::span<const core::RuntimeRow> rows,
                                                  bool is_loop_failure, double failure_time_min) {
-  return check_gas_density(plan, segment_spans(rows), is_loop_failure, failure_time_min);
+  return check_gas_density(plan, segment_spans(rows), label_plan_gases(plan.gases), is_loop_failure,
+                           failure_time_min);
 }
 
 std::vector<plan::PlanWarning> check_gas_density(const input::PlanInput& plan, std::span<const SegmentSpan> spans,
-                                                 bool is_loop_failure, double failure_time_min) {
+                                                 std::span<const LabelledGas> gases, bool is_loop_failure,
+                                                 double failure_time_min) {
   const double surface_bar = core::surface_pressure_at_altitude(plan.config.altitude_m);
   const double bar_per_metre = core::bar_per_metre(plan.config.water_type);
   const std::optional<double> temperature_c = plan.config.water_temperature_c;
-  const std::vector<LabelledGas> gases = label_plan_gases(plan.gases);
   LastLabelLookup<const ResolvedGas*> gas_with_label(gases, first_gas_with_label);
 
   std::vector<DensityFinding> findings;

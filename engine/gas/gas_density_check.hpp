@@ -6,6 +6,7 @@
 
 #include "engine/core/runtime_row.hpp"
 #include "engine/input/plan_input.hpp"
+#include "engine/gas/plan_gas_match.hpp"
 #include "engine/gas/segment_span.hpp"
 #include "engine/plan/plan_warning.hpp"
 
@@ -23,8 +24,10 @@ double mix_density(double fo2, double fhe, double ambient_bar, std::optional<dou
 // plan gas has is not judged; the loop-failure rule of the depth checks applies. Never fails.
 std::vector<plan::PlanWarning> check_gas_density(const input::PlanInput& plan, std::span<const core::RuntimeRow> rows,
                                                  bool is_loop_failure, double failure_time_min);
-// The same from the rows' segment_spans, computed once by a caller that runs several checks.
+// The same from the rows' segment_spans and the plan's label_plan_gases, computed once by a caller
+// that runs several checks.
 std::vector<plan::PlanWarning> check_gas_density(const input::PlanInput& plan, std::span<const SegmentSpan> spans,
-                                                 bool is_loop_failure, double failure_time_min);
+                                                 std::span<const LabelledGas> gases, bool is_loop_failure,
+                                                 double failure_time_min);
 
 }  // namespace benthorix::engine::gas

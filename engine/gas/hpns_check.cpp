@@ -21,20 +21,21 @@ constexpr double kPassedDepthM = 150.000001;
 std::vector<plan::PlanWarning> check_hpns(std::span<const input::PlannedGas> planned,
                                           std::span<const core::RuntimeRow> rows, bool is_loop_failure,
                                           double failure_time_min) {
-  return check_hpns(planned, segment_spans(rows), is_loop_failure, failure_time_min);
+  return check_hpns(label_plan_gases(planned), segment_spans(rows), is_loop_failure, failure_time_min);
 }
 
-std::vector<plan::PlanWarning> check_hpns(std::span<const input::PlannedGas> planned,
+std::vector<plan::PlanWarning> check_hpns(std::span<const LabelledGas> gases,
                                           std::span<const SegmentSpan> spans, bool is_loop_failure,
                                           double failure_time_min) {
-  const std::vector<LabelledGas> gases = label_plan_gases(planned);
   LastLabelLookup<bool> helium_free(gases, is_helium_free);
   std::vector<std::pair<std::string, bool>> reported;  // label, circuit
   std::vector<plan::PlanIssue> issues;
   for (const SegmentSpan& span : spans) {
     if (is_skipped_after_loop_failure(span, is_loop_failure, failure_time_min)) continue;
-    const std::pair<std::string, bool> key{span.label, span.is_closed_circuit};
-    if (std::ranges::find(reported, key) != reported.end()) continue;
+    const auto is_reported = [&span](const std::pair<std::string, bool>& key) {
+      return key.first == span.label && key.second == span.is_closed_circuit;
+    };
+    if (std::ranges::any_of(reported, is_reported)) continue;
     if (helium_free(span.label)) continue;
     double time_min = 0.0;
     if (std::isfinite(span.start_depth_m) && span.start_depth_m > kPassedDepthM) {
@@ -44,7 +45,7 @@ std::vector<plan::PlanWarning> check_hpns(std::span<const input::PlannedGas> pla
     } else {
       continue;
     }
-    reported.push_back(key);
+    reported.emplace_back(span.label, span.is_closed_circuit);
     issues.emplace_back(plan::issue::HpnsRisk{.depth_m = kHpnsDepthM, .gas_label = span.label, .time_min = time_min});
   }
   return issues_to_warnings(std::move(issues));

@@ -5,6 +5,7 @@
 
 #include "engine/core/runtime_row.hpp"
 #include "engine/input/planned_gas.hpp"
+#include "engine/gas/plan_gas_match.hpp"
 #include "engine/gas/segment_span.hpp"
 #include "engine/plan/plan_warning.hpp"
 
@@ -15,8 +16,9 @@ namespace benthorix::engine::gas {
 std::vector<plan::PlanWarning> check_hpns(std::span<const input::PlannedGas> planned,
                                           std::span<const core::RuntimeRow> rows, bool is_loop_failure,
                                           double failure_time_min);
-// The same from the rows' segment_spans, computed once by a caller that runs several checks.
-std::vector<plan::PlanWarning> check_hpns(std::span<const input::PlannedGas> planned,
+// The same from the plan's label_plan_gases and the rows' segment_spans, computed once by a caller
+// that runs several checks.
+std::vector<plan::PlanWarning> check_hpns(std::span<const LabelledGas> gases,
                                           std::span<const SegmentSpan> spans, bool is_loop_failure,
                                           double failure_time_min);
 

@@ -26,16 +26,16 @@ bool is_below(double value, double threshold) { return std::isfinite(value) && v
 
 std::vector<plan::PlanWarning> check_hypoxic_gases(const input::PlanInput& plan,
                                                    std::span<const core::RuntimeRow> rows) {
-  return check_hypoxic_gases(plan, rows, segment_spans(rows));
+  return check_hypoxic_gases(plan, rows, segment_spans(rows), label_plan_gases(plan.gases));
 }
 
 std::vector<plan::PlanWarning> check_hypoxic_gases(const input::PlanInput& plan, std::span<const core::RuntimeRow> rows,
-                                                   std::span<const SegmentSpan> spans) {
+                                                   std::span<const SegmentSpan> spans,
+                                                   std::span<const LabelledGas> gases) {
   BENTHORIX_INVARIANT(spans.size() == rows.size(), "the hypoxic check gets one segment span per runtime row");
   const double surface_bar = core::surface_pressure_at_altitude(plan.config.altitude_m);
   const double bar_per_metre = core::bar_per_metre(plan.config.water_type);
   const double threshold = std::fmin(0.2095 * surface_bar, 0.16) - 1e-9;
-  const std::vector<LabelledGas> gases = label_plan_gases(plan.gases);
   LastLabelLookup<double> smallest_fo2(gases, smallest_fo2_for_label);
   const auto ambient = [&](double depth_m) {
     return core::ambient_pressure_at_depth(depth_m, surface_bar, bar_per_metre).value();

@@ -5,6 +5,7 @@
 
 #include "engine/core/runtime_row.hpp"
 #include "engine/input/plan_input.hpp"
+#include "engine/gas/plan_gas_match.hpp"
 #include "engine/gas/segment_span.hpp"
 #include "engine/plan/plan_warning.hpp"
 
@@ -15,9 +16,10 @@ namespace benthorix::engine::gas {
 // its shallow end. Never fails.
 std::vector<plan::PlanWarning> check_hypoxic_gases(const input::PlanInput& plan,
                                                    std::span<const core::RuntimeRow> rows);
-// The same with the rows' segment_spans (one per row), computed once by a caller that runs several
-// checks.
+// The same with the rows' segment_spans (one per row) and the plan's label_plan_gases, computed once
+// by a caller that runs several checks.
 std::vector<plan::PlanWarning> check_hypoxic_gases(const input::PlanInput& plan, std::span<const core::RuntimeRow> rows,
-                                                   std::span<const SegmentSpan> spans);
+                                                   std::span<const SegmentSpan> spans,
+                                                   std::span<const LabelledGas> gases);
 
 }  // namespace benthorix::engine::gas

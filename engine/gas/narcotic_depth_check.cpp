@@ -21,13 +21,12 @@ constexpr double kToleranceM = 1e-6;
 std::vector<plan::PlanWarning> check_narcotic_depth(std::span<const input::PlannedGas> planned,
                                                     std::span<const core::RuntimeRow> rows, bool is_loop_failure,
                                                     double failure_time_min) {
-  return check_narcotic_depth(planned, segment_spans(rows), is_loop_failure, failure_time_min);
+  return check_narcotic_depth(label_plan_gases(planned), segment_spans(rows), is_loop_failure, failure_time_min);
 }
 
-std::vector<plan::PlanWarning> check_narcotic_depth(std::span<const input::PlannedGas> planned,
+std::vector<plan::PlanWarning> check_narcotic_depth(std::span<const LabelledGas> gases,
                                                     std::span<const SegmentSpan> spans, bool is_loop_failure,
                                                     double failure_time_min) {
-  const std::vector<LabelledGas> gases = label_plan_gases(planned);
   LastLabelLookup<bool> helium_free(gases, is_helium_free);
   std::vector<plan::issue::HeliumFreeGasTooDeep> found;
   for (const SegmentSpan& span : spans) {

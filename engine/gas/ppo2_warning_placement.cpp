@@ -49,14 +49,13 @@ std::optional<double> limit_crossing_time(std::span<const SegmentSpan> spans, do
 
 void place_ppo2_warnings(const input::PlanInput& plan, std::span<const core::RuntimeRow> rows,
                          std::vector<plan::PlanWarning>& warnings) {
-  place_ppo2_warnings(plan, segment_spans(rows), warnings);
+  place_ppo2_warnings(plan, segment_spans(rows), label_plan_gases(plan.gases), warnings);
 }
 
 void place_ppo2_warnings(const input::PlanInput& plan, std::span<const SegmentSpan> spans,
-                         std::vector<plan::PlanWarning>& warnings) {
+                         std::span<const LabelledGas> gases, std::vector<plan::PlanWarning>& warnings) {
   const double surface_bar = core::surface_pressure_at_altitude(plan.config.altitude_m);
   const double bar_per_metre = core::bar_per_metre(plan.config.water_type);
-  const std::vector<LabelledGas> gases = label_plan_gases(plan.gases);
   const auto ppo2_of = [&](const SegmentSpan& span) -> std::optional<SpanPpo2> {
     if (span.is_closed_circuit) {
       if (!span.start_ppo2 || !span.end_ppo2) return std::nullopt;
