@@ -35,9 +35,12 @@ double segment_litres(const RuntimeRow& from, const RuntimeRow& to, double surfa
 
 void add_gas_use(GasUseMap& use, std::span<const RuntimeRow> rows, double surface_bar, double bar_per_metre,
                  const ConsumptionRates& rates, std::optional<double> after_min) {
+  // A schedule names one gas on row after row: the entry is looked up again only when it changes.
+  auto entry = use.end();
   for (std::size_t i = 1; i < rows.size(); ++i) {
     if (after_min && !(rows[i].time_min > *after_min + 1e-9)) continue;
-    use[rows[i].gas] += segment_litres(rows[i - 1], rows[i], surface_bar, bar_per_metre, rates);
+    if (entry == use.end() || entry->first != rows[i].gas) entry = use.try_emplace(rows[i].gas).first;
+    entry->second += segment_litres(rows[i - 1], rows[i], surface_bar, bar_per_metre, rates);
   }
 }
 

@@ -66,6 +66,17 @@ TEST(GasConsumption, OnlySegmentsEndingAfterTheBailoutCount) {
   EXPECT_EQ(total_gas_use(std::span(rows).first(1), 1.0, 0.1, ConsumptionRates{20.0, 15.0, std::nullopt}), 0.0);
 }
 
+TEST(GasConsumption, GasesTakenInTurnAddToTheirOwnEntries) {
+  // 1 bar at the surface and 0.1 bar/m: every 30 m minute at 20 L/min takes 80 L.
+  const std::vector<RuntimeRow> rows{row(0.0, 30.0, "air"), row(1.0, 30.0, "50%"), row(3.0, 30.0, "air"),
+                                     row(4.0, 30.0, "air"), row(7.0, 30.0, "50%")};
+  GasUseMap use{{"air", 100.0}};  // a total carried over is added to, not replaced
+  add_gas_use(use, rows, 1.0, 0.1, ConsumptionRates{20.0, 15.0, std::nullopt});
+  EXPECT_DOUBLE_EQ(use.at("air"), 100.0 + 2.0 * 80.0 + 1.0 * 80.0);
+  EXPECT_DOUBLE_EQ(use.at("50%"), 1.0 * 80.0 + 3.0 * 80.0);
+  EXPECT_EQ(use.size(), 2u);
+}
+
 TEST(GasConsumption, BailoutRatesFallBack) {
   input::PlanConfig config;
   config.working_sac_l_per_min = 18.0;
