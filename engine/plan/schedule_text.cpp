@@ -85,7 +85,12 @@ GasLedgerEntry gas_ledger_entry(const GasAccountingContext& context, std::span<c
   for (std::size_t end = 1; end <= last; ++end) {
     const std::optional<SegmentUse>& use = counted[end];
     if (!use || !(context.counts_all_gases || rows[end].gas == group.label)) continue;
-    segments.push_back(Segment{end, *use, rows[end].step_type, level_of(level_ranges, end)});
+    // Filled in place: a segment built aside and copied in stalls on its own stores.
+    Segment& segment = segments.emplace_back();
+    segment.end = end;
+    segment.use = *use;
+    segment.kind = rows[end].step_type;
+    segment.level = level_of(level_ranges, end);
   }
   if (!segments.empty()) {
     const core::RuntimeRow& first = rows[segments.front().end - 1];
