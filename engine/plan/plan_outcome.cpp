@@ -18,7 +18,7 @@ void plan_outcome_fields(Fields& out, const PlanOutcome& outcome) {
   if (outcome.series) out.tree("series", series_summary_json(*outcome.series));
   core::write_runtime_rows(out.target(), "steps", outcome.steps);
   write_plan_summary(out.target(), "summary", outcome.summary);
-  out.tree("warnings", write_plan_warnings(outcome.warnings));
+  write_plan_warnings_field(out.target(), outcome.warnings);
 }
 
 // Bytes of answer text per row and per gas, over-estimated so that a plan's answer grows the buffer

@@ -89,6 +89,14 @@ TEST(PlanOutcomeJson, DirectTextIsTheTreesText) {
   bare.summary.gas_ledger = {GasLedgerEntry{.phases = {GasLedgerPhase{}}}};
   bare.gf_solver_output = GfSolverOutput{.thalmann_steps = {core::RuntimeRow{}}, .timeline = {CeilingTraceSample{}}};
   bare.level_times = std::vector<LevelResolution>{};
+  // A warning of every scope, with absent, finite and non-finite figures.
+  bare.warnings = {PlanWarning{.message = "at \"6 m\"\n", .time_min = 51.25, .scope = PrimaryScope{}},
+                   PlanWarning{.severity = WarningSeverity::Error,
+                               .time_min = INFINITY,
+                               .scope = BailoutScope{.scenario_id = "b1", .label = "18/45", .bailout_at_min = NAN, .bailout_depth_m = 60.0}},
+                   PlanWarning{.severity = WarningSeverity::Info, .scope = LossOfDecoScope{.scenario_id = "l", .label = "EAN50"}},
+                   PlanWarning{.scope = ContingencyScope{.scenario_id = "c", .label = "O\u2082"}},
+                   PlanWarning{.scope = OverrunScope{.scenario_id = "o", .label = "+5 min"}}};
   PlanOutcome non_finite;
   non_finite.summary.max_depth_m = NAN;
   non_finite.summary.first_stop_depth_m = INFINITY;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <utility>
 
+#include "engine/core/json_writer.hpp"
 #include "engine/plan/message_number.hpp"
 
 namespace benthorix::engine::plan {
@@ -17,33 +18,42 @@ struct Overloaded : Fs... {
 template <class... Fs>
 Overloaded(Fs...) -> Overloaded<Fs...>;
 
-nlohmann::json finite_or_null(double value) {
-  if (!std::isfinite(value)) return nullptr;
+std::optional<double> finite_or_absent(double value) {
+  if (!std::isfinite(value)) return std::nullopt;
   return value;
 }
 
-nlohmann::json scope_json(const WarningScope& scope) {
-  return std::visit(
-      Overloaded{
-          [](const PrimaryScope&) { return nlohmann::json{{"kind", "primary"}}; },
-          [](const BailoutScope& s) {
-            return nlohmann::json{{"kind", "bailout"},
-                                  {"scenarioId", s.scenario_id},
-                                  {"label", s.label},
-                                  {"bailoutAtMin", finite_or_null(s.bailout_at_min)},
-                                  {"bailoutDepthM", finite_or_null(s.bailout_depth_m)}};
-          },
-          [](const LossOfDecoScope& s) {
-            return nlohmann::json{{"kind", "lossOfDeco"}, {"scenarioId", s.scenario_id}, {"label", s.label}};
-          },
-          [](const ContingencyScope& s) {
-            return nlohmann::json{{"kind", "contingency"}, {"scenarioId", s.scenario_id}, {"label", s.label}};
-          },
-          [](const OverrunScope& s) {
-            return nlohmann::json{{"kind", "overrun"}, {"scenarioId", s.scenario_id}, {"label", s.label}};
-          },
-      },
-      scope);
+// The member lists, in key byte order (see core::JsonTreeFields).
+template <class Fields, class Scope>
+void named_scope_fields(Fields& out, std::string_view kind, const Scope& scope) {
+  out.field("kind", kind);
+  out.field("label", scope.label);
+  out.field("scenarioId", scope.scenario_id);
+}
+
+template <class Fields>
+void scope_fields(Fields& out, const WarningScope& scope) {
+  std::visit(Overloaded{
+                 [&](const PrimaryScope&) { out.field("kind", std::string_view("primary")); },
+                 [&](const BailoutScope& s) {
+                   out.field("bailoutAtMin", finite_or_absent(s.bailout_at_min));
+                   out.field("bailoutDepthM", finite_or_absent(s.bailout_depth_m));
+                   named_scope_fields(out, "bailout", s);
+                 },
+                 [&](const LossOfDecoScope& s) { named_scope_fields(out, "lossOfDeco", s); },
+                 [&](const ContingencyScope& s) { named_scope_fields(out, "contingency", s); },
+                 [&](const OverrunScope& s) { named_scope_fields(out, "overrun", s); },
+             },
+             scope);
+}
+
+template <class Fields>
+void plan_warning_fields(Fields& out, const PlanWarning& warning) {
+  out.field("code", warning_code_name(warning.code));
+  out.field("message", warning.message);
+  out.object("scope", [&](auto& scope) { scope_fields(scope, warning.scope); });
+  out.field("severity", warning_severity_name(warning.severity));
+  out.field("timeMin", warning.time_min ? finite_or_absent(*warning.time_min) : std::nullopt);
 }
 
 }  // namespace
@@ -95,12 +105,9 @@ void append_plan_warnings(std::vector<PlanWarning>& warnings, std::vector<PlanWa
 }
 
 nlohmann::json plan_warning_json(const PlanWarning& warning) {
-  nlohmann::json object;
-  object["severity"] = warning_severity_name(warning.severity);
-  object["message"] = warning.message;
-  object["timeMin"] = warning.time_min ? finite_or_null(*warning.time_min) : nlohmann::json(nullptr);
-  object["code"] = warning_code_name(warning.code);
-  object["scope"] = scope_json(warning.scope);
+  nlohmann::json object = nlohmann::json::object();
+  core::JsonTreeFields out(object);
+  plan_warning_fields(out, warning);
   return object;
 }
 
@@ -108,6 +115,10 @@ nlohmann::json write_plan_warnings(const std::vector<PlanWarning>& warnings) {
   auto array = nlohmann::json::array();
   for (const auto& warning : warnings) array.push_back(plan_warning_json(warning));
   return array;
+}
+
+void write_plan_warnings_field(core::JsonTextFields& out, const std::vector<PlanWarning>& warnings) {
+  out.objects("warnings", warnings, [](auto& item, const PlanWarning& warning) { plan_warning_fields(item, warning); });
 }
 
 }  // namespace benthorix::engine::plan

@@ -10,6 +10,10 @@
 #include <variant>
 #include <vector>
 
+namespace benthorix::engine::core {
+class JsonTextFields;
+}  // namespace benthorix::engine::core
+
 namespace benthorix::engine::plan {
 
 enum class WarningSeverity : std::uint8_t { Warning = 0, Error = 1, Info = 2 };
@@ -272,5 +276,9 @@ nlohmann::json plan_warning_json(const PlanWarning& warning);
 
 // JSON array of the warnings in list order; [] for an empty list.
 nlohmann::json write_plan_warnings(const std::vector<PlanWarning>& warnings);
+
+// Appends "warnings" with that array to the text (write_plan_warnings_field of a tree object adds it
+// to the object).
+void write_plan_warnings_field(core::JsonTextFields& out, const std::vector<PlanWarning>& warnings);
 
 }  // namespace benthorix::engine::plan
