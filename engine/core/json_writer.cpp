@@ -52,13 +52,6 @@ constexpr char kHex[] = "0123456789abcdef";
 // A byte that stands for itself inside a JSON string: printable ASCII but the quote and the backslash.
 constexpr bool is_plain(unsigned char c) { return c >= 0x20 && c < 0x80 && c != '"' && c != '\\'; }
 
-bool all_plain(std::string_view text) {
-  for (const char c : text) {
-    if (!is_plain(static_cast<unsigned char>(c))) return false;
-  }
-  return true;
-}
-
 template <class Json>
 void write_tree(JsonTextWriter& out, const Json& value) {
   switch (value.type()) {
@@ -172,7 +165,7 @@ void JsonTextWriter::grow(std::size_t bytes) {
 }
 
 void JsonTextWriter::key(std::string_view name) {
-  if (!all_plain(name)) {
+  if (!is_plain_text(name)) {
     append(json_string_room(name.size()) + 1, [&](char* at) {
       at = write_json_string(at, name);
       *at++ = ':';
@@ -191,7 +184,7 @@ void JsonTextWriter::key(std::string_view name) {
 }
 
 void JsonTextWriter::string(std::string_view text) {
-  if (!all_plain(text)) {
+  if (!is_plain_text(text)) {
     append(json_string_room(text.size()), [&](char* at) { return write_json_string(at, text); });
     return;
   }
@@ -226,33 +219,9 @@ void JsonTextWriter::number(double value) {
   append(kNumberTextMax, [&](char* at) { return write_number(at, value); });
 }
 
-void JsonTextWriter::member(MemberName name, double value) {
-  const std::string_view text = name.text();
-  append(text.size() + 3 + kNumberTextMax, [&](char* at) {
-    at = write_member_name(at, text);
-    if (!std::isfinite(value)) {
-      std::memcpy(at, "null", 4);
-      return at + 4;
-    }
-    return write_number(at, value);
-  });
-}
-
-void JsonTextWriter::member(MemberName name, std::string_view text) {
-  const std::string_view key = name.text();
-  if (!all_plain(text)) {
-    append(key.size() + 3 + json_string_room(text.size()),
-           [&](char* at) { return write_json_string(write_member_name(at, key), text); });
-    return;
-  }
-  append(key.size() + 5 + text.size(), [&](char* at) {
-    at = write_member_name(at, key);
-    *at++ = '"';
-    std::memcpy(at, text.data(), text.size());
-    at += text.size();
-    *at++ = '"';
-    return at;
-  });
+void JsonTextWriter::member_escaped(std::string_view key, std::string_view text) {
+  append(key.size() + 3 + json_string_room(text.size()),
+         [&](char* at) { return write_json_string(write_member_name(at, key), text); });
 }
 
 void JsonTextWriter::number(std::uint64_t value) {

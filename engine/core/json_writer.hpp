@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cmath>
 #include <cstring>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -9,6 +10,8 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
+
+#include "engine/core/number_format.hpp"
 
 namespace benthorix::engine::core {
 
@@ -49,9 +52,34 @@ class JsonTextWriter {
   void member(MemberName name) {
     append(name.text().size() + 3, [&](char* at) { return write_member_name(at, name.text()); });
   }
-  // A member and its value in one step: one room check and one comma test instead of two.
-  void member(MemberName name, double value);
-  void member(MemberName name, std::string_view text);
+  // A member and its value in one step: one room check and one comma test instead of two. Inline,
+  // so that the name's length is a constant and its copy a few moves.
+  void member(MemberName name, double value) {
+    const std::string_view key = name.text();
+    append(key.size() + 3 + kNumberTextMax, [&](char* at) {
+      at = write_member_name(at, key);
+      if (!std::isfinite(value)) {
+        std::memcpy(at, "null", 4);
+        return at + 4;
+      }
+      return write_number(at, value);
+    });
+  }
+  void member(MemberName name, std::string_view text) {
+    if (!is_plain_text(text)) {
+      member_escaped(name.text(), text);
+      return;
+    }
+    const std::string_view key = name.text();
+    append(key.size() + 5 + text.size(), [&](char* at) {
+      at = write_member_name(at, key);
+      *at++ = '"';
+      std::memcpy(at, text.data(), text.size());
+      at += text.size();
+      *at++ = '"';
+      return at;
+    });
+  }
   void string(std::string_view text);
   void number(double value);
   void number(std::uint64_t value);
@@ -95,6 +123,15 @@ class JsonTextWriter {
   }
   void punctuate(char bracket);
   void literal(std::string_view text);
+  // True when no byte of `text` needs an escape or a UTF-8 check: printable ASCII but `"` and `\`.
+  static bool is_plain_text(std::string_view text) {
+    for (const char c : text) {
+      const auto byte = static_cast<unsigned char>(c);
+      if (!(byte >= 0x20 && byte < 0x80 && byte != '"' && byte != '\\')) return false;
+    }
+    return true;
+  }
+  void member_escaped(std::string_view key, std::string_view text);
   static char* write_member_name(char* at, std::string_view text) {
     *at++ = '"';
     std::memcpy(at, text.data(), text.size());
