@@ -37,6 +37,18 @@ TEST(LoopGasByLabel, TalliesMinutesRisesAndDepthsPerLabel) {
   EXPECT_DOUBLE_EQ(tally.max_depth_by_label.at("50%"), 24.0);
 }
 
+TEST(LoopGasByLabel, AGasTakenAgainKeepsItsDeepestRow) {
+  const std::vector<RuntimeRow> rows{
+      row(0.0, 0.0, "air", StepType::Descent),    row(2.0, 20.0, "air", StepType::Descent),
+      row(3.0, 20.0, "32%", StepType::GasSwitch), row(5.0, 40.0, "32%", StepType::Descent),
+      row(6.0, 15.0, "air", StepType::Ascent),    row(7.0, 12.0, "air", StepType::Stop),
+  };
+  const LoopGasTally tally = loop_gas_by_label(rows, 0.1);
+  EXPECT_DOUBLE_EQ(tally.max_depth_by_label.at("air"), 20.0);
+  EXPECT_DOUBLE_EQ(tally.max_depth_by_label.at("32%"), 40.0);
+  EXPECT_EQ(tally.max_depth_by_label.size(), 2u);
+}
+
 TEST(LoopGasByLabel, SingleRowAndBackwardTime) {
   const std::vector<RuntimeRow> one{row(0.0, 12.0, "air", StepType::Level)};
   const LoopGasTally single = loop_gas_by_label(one, 0.1);
