@@ -1,4 +1,4 @@
-import { act, fireEvent, render, screen, within } from "@testing-library/react";
+import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { readFileSync, writeFileSync } from "node:fs";
 import { resolve } from "node:path";
 import { afterEach, describe, expect, it, vi } from "vitest";
@@ -263,13 +263,11 @@ describe("the dialog", () => {
       themeWhilePrinting = document.documentElement.getAttribute("data-theme");
     });
     open(dataOf(TRIMIX_REFERENCE, null), { print });
-    await act(async () => {
-      fireEvent.click(screen.getByText("Print"));
-      await new Promise((resolve) => setTimeout(resolve, 100));
-    });
-    expect(print).toHaveBeenCalledTimes(1);
+    fireEvent.click(screen.getByText("Print"));
+    // Printing waits for two painted frames, which a loaded machine can stretch well past 100 ms.
+    await waitFor(() => expect(print).toHaveBeenCalledTimes(1));
     expect(themeWhilePrinting).toBe("light");
-    expect(document.documentElement.getAttribute("data-theme")).toBe("dark");
+    await waitFor(() => expect(document.documentElement.getAttribute("data-theme")).toBe("dark"));
 
     act(() => void window.dispatchEvent(new Event("beforeprint")));
     expect(document.documentElement.getAttribute("data-theme")).toBe("light");
