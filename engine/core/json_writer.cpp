@@ -197,20 +197,6 @@ void JsonTextWriter::string(std::string_view text) {
   });
 }
 
-void JsonTextWriter::punctuate(char bracket) {
-  append(1, [&](char* at) {
-    *at++ = bracket;
-    return at;
-  });
-}
-
-void JsonTextWriter::literal(std::string_view text) {
-  append(text.size(), [&](char* at) {
-    std::memcpy(at, text.data(), text.size());
-    return at + text.size();
-  });
-}
-
 void JsonTextWriter::number(double value) {
   if (!std::isfinite(value)) {
     null();

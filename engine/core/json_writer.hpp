@@ -121,8 +121,18 @@ class JsonTextWriter {
     make_room(1);
     buffer_[used_++] = bracket;
   }
-  void punctuate(char bracket);
-  void literal(std::string_view text);
+  void punctuate(char bracket) {
+    append(1, [&](char* at) {
+      *at++ = bracket;
+      return at;
+    });
+  }
+  void literal(std::string_view text) {
+    append(text.size(), [&](char* at) {
+      std::memcpy(at, text.data(), text.size());
+      return at + text.size();
+    });
+  }
   // True when no byte of `text` needs an escape or a UTF-8 check: printable ASCII but `"` and `\`.
   static bool is_plain_text(std::string_view text) {
     for (const char c : text) {
