@@ -100,7 +100,8 @@ char* write_fixed_decimal(char* at, double magnitude, std::uint64_t digits, int 
     at += whole_count;
   }
   *at++ = '.';
-  const std::uint64_t fraction = digits - whole * kWholePowersOfTen[fraction_count];
+  // Below one the fraction is all the digits, and 20 of them have no power in 64 bits to scale by.
+  const std::uint64_t fraction = whole == 0 ? digits : digits - whole * kWholePowersOfTen[fraction_count];
   if (fraction_digits <= 8) {
     store_eight_digits(at, fraction * kWholePowersOfTen[8 - fraction_count]);
   } else if (fraction_digits <= 16) {
