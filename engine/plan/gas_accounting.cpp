@@ -114,12 +114,7 @@ std::optional<SegmentUse> counted_segment(const GasAccountingContext& context, s
 
 double gas_used_between(const GasAccountingContext& context, std::span<const core::RuntimeRow> rows, std::size_t a,
                         std::size_t b, std::optional<std::string_view> label) {
-  if (a >= b || b >= rows.size()) return 0.0;
-  double used_l = 0.0;
-  for (std::size_t end = a + 1; end <= b; ++end) {
-    if (const auto segment = counted_segment(context, rows, end, label)) used_l += segment->used_l;
-  }
-  return used_l;
+  return gas_used_between(context, rows, counted_segments(context, rows), a, b, label);
 }
 
 std::vector<std::optional<SegmentUse>> counted_segments(const GasAccountingContext& context,
