@@ -14,10 +14,7 @@ namespace benthorix::engine::core {
 
 namespace {
 
-constexpr double kTwoTo52 = 4503599627370496.0;
 constexpr double kTwoTo53 = 9007199254740992.0;
-constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                   1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
 constexpr std::uint64_t kWholePowersOfTen[] = {1ULL,
                                                10ULL,
@@ -80,9 +77,25 @@ void store_sixteen_digits(char* at, std::uint64_t n) {
   store_eight_digits(at + 8, n % 100000000);
 }
 
+// Drops the '0's that end the digits from `first` to `end`, of which one at least is not '0',
+// eight at a time: the trailing zeros of a figure's fraction are laid out and then cut, which is
+// cheaper than dividing them out of its digits.
+char* drop_trailing_zeros(const char* first, char* end) {
+  while (end - first >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, end - 8, 8);
+    // The last digit is the word's highest byte; a '0' is a zero byte once the '0's are taken off.
+    const std::uint64_t not_zeros = word ^ 0x3030303030303030ULL;
+    if (not_zeros != 0) return end - std::countl_zero(not_zeros) / 8;
+    end -= 8;
+  }
+  while (end[-1] == '0') --end;
+  return end;
+}
+
 // Lays out `digits` / 10^fraction_digits (0 < fraction_digits <= 20, digits < 10^19), a decimal
 // that reads back to the non-whole `magnitude` < 1e15, in fixed form at `at`, which has 28 bytes
-// of room. Its whole part is floor(magnitude): an integer between the two would read back to
+// of room, without the fraction's trailing zeros. Its whole part is floor(magnitude): an integer between the two would read back to
 // itself, not to magnitude. The fraction's digits go out in blocks of eight from its first digit,
 // its trailing block scaled up, so that the zeros past its end fall in the room and are not text.
 char* write_fixed_decimal(char* at, double magnitude, std::uint64_t digits, int fraction_digits) {
@@ -110,120 +123,102 @@ char* write_fixed_decimal(char* at, double magnitude, std::uint64_t digits, int 
     store_sixteen_digits(at, fraction / 100000000 * kWholePowersOfTen[24 - fraction_count]);
     store_eight_digits(at + fraction_digits - 8, fraction % 100000000);
   }
-  return at + fraction_digits;
+  return drop_trailing_zeros(at, at + fraction_digits);
 }
 
-// The shortest text of a positive non-whole `magnitude` in [1e-4, 1e15) when a decimal with at
-// most 15 fractional digits reads back to it; nullptr otherwise. Most figures of a plan (depths,
-// ceilings, rounded pressures) are such decimals, and integer digits are cheaper than the general
-// shortest search.
-//
-// Why this is the shortest text: with d fractional digits and magnitude * 10^d below 2^52, the
-// spacing 10^-d exceeds the double's ulp, so at most one d-digit decimal reads back to it, and it
-// is floor or ceil of the computed magnitude * 10^d (off by less than one from the exact product).
-// The quotient c / 10^d of two exact doubles is correctly rounded, as reading the text is. A
-// decimal with fewer digits is the same number with trailing zeros, so stripping them gives the
-// fewest. When no decimal of those digits reads back, `tried` is set to the count of fractional
-// digits that was tried (no fewer can do either); otherwise it is left as it is.
-char* write_short_decimal(char* at, double magnitude, int& tried) {
-  if (!(magnitude >= 1e-4 && magnitude < 1e15)) return nullptr;
-  int fraction_digits = 15;
-  double scaled = magnitude * kPowersOfTen[fraction_digits];
-  while (scaled >= kTwoTo52) scaled = magnitude * kPowersOfTen[--fraction_digits];
-  const double low = std::floor(scaled);
-  std::uint64_t digits = 0;
-  if (low / kPowersOfTen[fraction_digits] == magnitude) {
-    digits = static_cast<std::uint64_t>(low);
-  } else if ((low + 1.0) / kPowersOfTen[fraction_digits] == magnitude) {
-    digits = static_cast<std::uint64_t>(low) + 1;
-  } else {
-    tried = fraction_digits;
-    return nullptr;
-  }
-  if (fraction_digits == 0) return nullptr;  // a whole number: not this path's
-  // Fewer than 15 trailing zeros (the number is not whole): strip 8, 4, 2 and 1 of them at a time.
-  constexpr struct {
-    int count;
-    std::uint64_t power;
-  } kStrips[] = {{8, 100000000}, {4, 10000}, {2, 100}, {1, 10}};
-  for (const auto& strip : kStrips) {
-    if (digits % strip.power == 0) {
-      digits /= strip.power;
-      fraction_digits -= strip.count;
-    }
-  }
-  if (fraction_digits <= 0) return nullptr;
-  return write_fixed_decimal(at, magnitude, digits, fraction_digits);
-}
-
-// 128 bits hold a mantissa of 55 bits times 10^20 exactly.
 __extension__ typedef unsigned __int128 Wide;
 
 constexpr int kMostFractionDigits = 20;  // 17 significant digits of a number from 1e-4 on
 
-constexpr std::array<Wide, kMostFractionDigits + 1> kWidePowersOfTen = [] {
-  std::array<Wide, kMostFractionDigits + 1> powers{};
-  Wide power = 1;
+// 5^d for d up to 20, below 2^47: 10^d is 5^d · 2^d, and the 2^d cancels against the power of two
+// a scaled mantissa is divided by, so a product of a mantissa and 5^d fits 128 bits with one
+// multiplication.
+constexpr std::array<std::uint64_t, kMostFractionDigits + 1> kPowersOfFive = [] {
+  std::array<std::uint64_t, kMostFractionDigits + 1> powers{};
+  std::uint64_t power = 1;
   for (auto& entry : powers) {
     entry = power;
-    power *= 10;
+    power *= 5;
   }
   return powers;
 }();
 
-// The shortest fixed text of a positive non-whole `magnitude` in [1e-4, 1e15) whose shortest
-// decimal needs more than `known_digits` fractional digits (write_short_decimal tried those), or
-// nullptr when none is found up to 20 digits. Exact, in integers: the magnitude is m·2^e, and a
-// decimal reads back to it when it lies in the half-ulp interval around it (its ends included when
-// m is even, as reading rounds a tie to the even mantissa; the gap below a power of two is half
-// the gap above). For each count d of fractional digits from the fewest untried on, the integers
-// c with c / 10^d in the interval are a range [low, high]; the first d with one gives the fewest
-// digits, and the c nearest to magnitude·10^d (a tie to the even one), kept within the range, is
-// the closest such decimal, which is what the shortest round-trip conversion writes.
-char* write_long_decimal(char* at, double magnitude, int known_digits) {
+// For a binary exponent -n (n from 1 to 66, the non-whole numbers from 1e-4 up), the fewest
+// fractional digits d with 10^d >= 2^n: the first scale at which a double's half-ulp interval,
+// one ulp = 2^-n wide, is at least one unit wide and so holds an integer.
+constexpr std::array<std::uint8_t, 67> kFractionDigitsForUlp = [] {
+  std::array<std::uint8_t, 67> digits{};
+  for (std::size_t n = 1; n < digits.size(); ++n) {
+    std::uint8_t d = 0;
+    Wide power = 1;
+    while (power < (Wide{1} << n)) {
+      power *= 10;
+      ++d;
+    }
+    digits[n] = d;
+  }
+  return digits;
+}();
+
+// x / 2^shift, floored, for 0 < shift < 64 and a quotient below 2^64.
+std::uint64_t shift_down(Wide x, int shift) {
+  const auto high = static_cast<std::uint64_t>(x >> 64);
+  const auto low = static_cast<std::uint64_t>(x);
+  return high << (64 - shift) | low >> shift;
+}
+
+// The shortest fixed text of a positive non-whole `magnitude` in [1e-4, 1e15), or nullptr when
+// its digits would not fit the layout (never in this range). Exact, in integers: the magnitude is
+// m·2^e, and a decimal reads back to it when it lies in the half-ulp interval around it (its ends
+// included when m is even, as reading rounds a tie to the even mantissa; the gap below a power of
+// two is half the gap above). With d fractional digits the integers c with c / 10^d in the
+// interval are a range [low, high]. At the fewest d with 10^d >= 2^-e the interval is at least a
+// unit wide, so there is such a c, and under ten units wide, so it holds at most one multiple of
+// ten: that
+// one, when there is one, is the only decimal with fewer digits, and its zeros cut gives the
+// fewest. Otherwise the decimals of d digits are the shortest, and the one nearest to
+// magnitude·10^d (a tie to the even one), kept within the range, is the closest, which is what
+// the shortest round-trip conversion writes.
+char* write_shortest_fixed(char* at, double magnitude) {
   const auto bits = std::bit_cast<std::uint64_t>(magnitude);
   const auto biased = static_cast<int>(bits >> 52);
   const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
-  if (biased == 0) return nullptr;  // not normal: below this range anyway
   const std::uint64_t m = fraction | (std::uint64_t{1} << 52);
   const int e = biased - 1075;  // magnitude = m · 2^e
-  const int shift = 2 - e;      // the interval's ends and the magnitude in units of 2^(e − 2)
-  if (shift <= 0 || shift >= 120) return nullptr;
+  if (e >= 0 || e < -66) return nullptr;
   const bool inclusive = (m & 1) == 0;
-  const Wide centre = Wide{m} << 2;
-  const Wide below = centre - (fraction == 0 && biased > 1 ? 1 : 2);
-  const Wide above = centre + 2;
-  const Wide unit = Wide{1} << shift;
-  const Wide mask = unit - 1;
-  for (int d = known_digits + 1; d <= kMostFractionDigits; ++d) {
-    const Wide scale = kWidePowersOfTen[static_cast<std::size_t>(d)];
-    const Wide low_scaled = below * scale;
-    const Wide high_scaled = above * scale;
-    Wide low = (low_scaled >> shift) + ((low_scaled & mask) != 0 ? 1 : 0);  // ceiling
-    Wide high = high_scaled >> shift;                                        // floor
-    if (!inclusive) {
-      if ((low_scaled & mask) == 0) ++low;
-      if ((high_scaled & mask) == 0) --high;
-    }
-    if (low > high) continue;
-    const Wide exact = centre * scale;
-    Wide nearest = exact >> shift;
-    const Wide rest = exact & mask;
-    const Wide half = unit >> 1;
-    if (rest > half || (rest == half && (nearest & 1) != 0)) ++nearest;
-    if (nearest < low) nearest = low;
-    if (nearest > high) nearest = high;
-    if (nearest >= kWholePowersOfTen[19]) return nullptr;  // never: 17 significant digits suffice
-    auto digits = static_cast<std::uint64_t>(nearest);
-    int fraction_digits = d;
-    while (fraction_digits > 0 && digits % 10 == 0) {
-      digits /= 10;
-      --fraction_digits;
-    }
-    if (fraction_digits <= 0) return nullptr;
-    return write_fixed_decimal(at, magnitude, digits, fraction_digits);
+  const std::uint64_t centre = m << 2;  // the interval's ends and the magnitude in units of 2^(e − 2)
+  const std::uint64_t below_gap = fraction == 0 && biased > 1 ? 1 : 2;
+  const int d = kFractionDigitsForUlp[static_cast<std::size_t>(-e)];
+  // magnitude · 10^d = centre · 5^d / 2^shift, and shift is from 2 to 48, as d is at most −e.
+  const int shift = 2 - e - d;
+  const std::uint64_t mask = (std::uint64_t{1} << shift) - 1;
+  const std::uint64_t five = kPowersOfFive[static_cast<std::size_t>(d)];
+  const Wide exact = Wide{centre} * five;
+  const Wide low_scaled = exact - Wide{below_gap * five};
+  const Wide high_scaled = exact + Wide{2 * five};
+  if (static_cast<std::uint64_t>(high_scaled >> 64) >> shift != 0) return nullptr;  // never: 17 digits suffice
+  const bool low_on_unit = (static_cast<std::uint64_t>(low_scaled) & mask) == 0;
+  const bool high_on_unit = (static_cast<std::uint64_t>(high_scaled) & mask) == 0;
+  std::uint64_t first = shift_down(low_scaled, shift) + (low_on_unit ? 0 : 1);  // ceiling
+  std::uint64_t last = shift_down(high_scaled, shift);                          // floor
+  if (!inclusive) {
+    if (low_on_unit) ++first;
+    if (high_on_unit) --last;
   }
-  return nullptr;
+  // At a power of two the interval is three quarters as wide; at every power of two from 2^-13
+  // to 2^49 it still holds an integer at d.
+  if (first > last) return nullptr;
+  std::uint64_t digits = last - last % 10;
+  if (digits < first) {
+    std::uint64_t nearest = shift_down(exact, shift);
+    const std::uint64_t rest = static_cast<std::uint64_t>(exact) & mask;
+    const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+    if (rest > half || (rest == half && (nearest & 1) != 0)) ++nearest;
+    digits = nearest < first ? first : nearest > last ? last : nearest;
+  }
+  if (digits >= kWholePowersOfTen[19]) return nullptr;  // never: 17 significant digits suffice
+  return write_fixed_decimal(at, magnitude, digits, d);
 }
 
 }  // namespace
@@ -253,12 +248,9 @@ char* write_number(char* at, double value) {
     *at++ = '0';
     return at;
   }
-  int tried = -1;
-  if (char* end = write_short_decimal(at, magnitude, tried)) return end;
-  // More digits than the double arithmetic above can check: the exact search, which spares the
-  // general conversion below for most of a plan's unrounded figures.
-  if (tried >= 0) {
-    if (char* end = write_long_decimal(at, magnitude, tried)) return end;
+  // Nearly every figure of a plan is a non-whole number in this range.
+  if (magnitude >= 1e-4 && magnitude < 1e15) {
+    if (char* end = write_shortest_fixed(at, magnitude)) return end;
   }
   // A non-whole number below 2^53 has a fraction in its shortest text, so the fixed form of the
   // shortest digits is the layout wanted.
