@@ -243,7 +243,19 @@ char* write_number(char* at, double value) {
 
   // A whole number below 2^53 is its integer's digits: no shorter text reads back to it.
   if (magnitude < kTwoTo53 && magnitude == std::trunc(magnitude)) {
-    at = std::to_chars(at, limit, static_cast<std::uint64_t>(magnitude)).ptr;
+    const auto whole = static_cast<std::uint64_t>(magnitude);
+    // Most whole figures of a plan (minutes, depths, counts) have one or two digits.
+    if (whole < 10) {
+      *at = static_cast<char>('0' + whole);
+      std::memcpy(at + 1, ".0", 2);
+      return at + 3;
+    }
+    if (whole < 100) {
+      std::memcpy(at, kDigitPairs + 2 * whole, 2);
+      std::memcpy(at + 2, ".0", 2);
+      return at + 4;
+    }
+    at = std::to_chars(at, limit, whole).ptr;
     *at++ = '.';
     *at++ = '0';
     return at;
