@@ -8,6 +8,10 @@
 #include <cstring>
 #include <system_error>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/core/invariant.hpp"
 
 namespace benthorix::engine::core {
@@ -54,6 +58,7 @@ void write_digits_before(char* end, std::uint64_t value, int count) {
   if (count == 1) *--end = static_cast<char>('0' + value % 10);
 }
 
+#if !defined(__SSE2__)
 // The eight decimal digits of n < 10^8 (leading zeros included) as text, the first digit in the
 // lowest byte: the four-digit halves, then their two-digit halves, then the digits, each step one
 // multiplication on all lanes at once.
@@ -65,7 +70,44 @@ std::uint64_t eight_digits(std::uint64_t n) {
   tens |= (hundreds - 10 * tens) << 8;
   return tens + 0x3030303030303030ULL;
 }
+#endif
 
+#if defined(__SSE2__)
+// The digits of the two halves high, low < 10^8 as 16 characters, high's first: each half split in
+// two four-digit parts, each part spread over four 16-bit lanes and divided there by 1000, 100, 10
+// and 1 with multiply-high steps (exact below 10^4), then each lane less ten times the lane before.
+__m128i sixteen_digit_text(std::uint64_t high, std::uint64_t low) {
+  const __m128i halves = _mm_set_epi64x(static_cast<long long>(low), static_cast<long long>(high));
+  const __m128i firsts = _mm_srli_epi64(_mm_mul_epu32(halves, _mm_set1_epi32(static_cast<int>(0xD1B71759U))), 45);
+  const __m128i lasts = _mm_sub_epi32(halves, _mm_mul_epu32(firsts, _mm_set1_epi32(10000)));
+  // Four times each part, so that the multiply-high steps keep enough bits: 16-bit lanes
+  // [first, last, 0, 0] per half.
+  const __m128i parts = _mm_slli_epi64(_mm_or_si128(firsts, _mm_slli_epi64(lasts, 16)), 2);
+  const __m128i high_pairs = _mm_unpacklo_epi16(parts, parts);
+  const __m128i low_pairs = _mm_unpackhi_epi16(parts, parts);
+  constexpr auto lane = [](int value) { return static_cast<short>(static_cast<std::uint16_t>(value)); };
+  const __m128i divide = _mm_set_epi16(lane(32768), lane(13108), lane(5243), lane(8389), lane(32768), lane(13108),
+                                       lane(5243), lane(8389));
+  const __m128i shift = _mm_set_epi16(lane(1 << 15), lane(1 << 13), lane(1 << 11), lane(1 << 7), lane(1 << 15),
+                                      lane(1 << 13), lane(1 << 11), lane(1 << 7));
+  const auto digits = [&](__m128i four_times_parts) {
+    const __m128i quotients = _mm_mulhi_epu16(_mm_mulhi_epu16(four_times_parts, divide), shift);
+    return _mm_sub_epi16(quotients, _mm_slli_epi64(_mm_mullo_epi16(quotients, _mm_set1_epi16(10)), 16));
+  };
+  const __m128i values = _mm_packus_epi16(digits(_mm_unpacklo_epi32(high_pairs, high_pairs)),
+                                          digits(_mm_unpacklo_epi32(low_pairs, low_pairs)));
+  return _mm_add_epi8(values, _mm_set1_epi8('0'));
+}
+
+void store_eight_digits(char* at, std::uint64_t n) {
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(at), sixteen_digit_text(n, 0));
+}
+
+// Writes the 16 digits of n < 10^16 at `at`, leading zeros included.
+void store_sixteen_digits(char* at, std::uint64_t n) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(at), sixteen_digit_text(n / 100000000, n % 100000000));
+}
+#else
 void store_eight_digits(char* at, std::uint64_t n) {
   const std::uint64_t text = eight_digits(n);
   std::memcpy(at, &text, 8);
@@ -76,6 +118,7 @@ void store_sixteen_digits(char* at, std::uint64_t n) {
   store_eight_digits(at, n / 100000000);
   store_eight_digits(at + 8, n % 100000000);
 }
+#endif
 
 // Drops the '0's that end the digits from `first` to `end`, of which one at least is not '0',
 // eight at a time: the trailing zeros of a figure's fraction are laid out and then cut, which is
