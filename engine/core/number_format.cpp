@@ -264,49 +264,10 @@ char* write_shortest_fixed(char* at, double magnitude) {
   return write_fixed_decimal(at, magnitude, digits, d);
 }
 
-}  // namespace
-
-char* write_number(char* at, double value) {
-  if (std::isnan(value)) {
-    std::memcpy(at, "NaN", 3);
-    return at + 3;
-  }
-  if (std::isinf(value)) {
-    if (value < 0) *at++ = '-';
-    std::memcpy(at, "inf", 3);
-    return at + 3;
-  }
-  char* const limit = at + kNumberTextMax;
-  if (std::signbit(value)) *at++ = '-';
-  const double magnitude = std::fabs(value);
-  if (magnitude == 0.0) {
-    std::memcpy(at, "0.0", 3);
-    return at + 3;
-  }
-
-  // A whole number below 2^53 is its integer's digits: no shorter text reads back to it.
-  if (magnitude < kTwoTo53 && magnitude == std::trunc(magnitude)) {
-    const auto whole = static_cast<std::uint64_t>(magnitude);
-    // Most whole figures of a plan (minutes, depths, counts) have one or two digits.
-    if (whole < 10) {
-      *at = static_cast<char>('0' + whole);
-      std::memcpy(at + 1, ".0", 2);
-      return at + 3;
-    }
-    if (whole < 100) {
-      std::memcpy(at, kDigitPairs + 2 * whole, 2);
-      std::memcpy(at + 2, ".0", 2);
-      return at + 4;
-    }
-    at = std::to_chars(at, limit, whole).ptr;
-    *at++ = '.';
-    *at++ = '0';
-    return at;
-  }
-  // Nearly every figure of a plan is a non-whole number in this range.
-  if (magnitude >= 1e-4 && magnitude < 1e15) {
-    if (char* end = write_shortest_fixed(at, magnitude)) return end;
-  }
+// The text of a positive finite `magnitude` that the fast paths below do not write, at `at`,
+// which has room up to `limit`: kept out of write_number so that its buffers and library calls
+// do not weigh on every figure.
+[[gnu::noinline]] char* write_general_number(char* at, char* limit, double magnitude) {
   // A non-whole number below 2^53 has a fraction in its shortest text, so the fixed form of the
   // shortest digits is the layout wanted.
   if (magnitude >= 1e-4 && magnitude < kTwoTo53) {
@@ -362,6 +323,52 @@ char* write_number(char* at, double value) {
     at += count - exponent - 1;
   }
   return at;
+}
+
+}  // namespace
+
+char* write_number(char* at, double value) {
+  if (!std::isfinite(value)) [[unlikely]] {
+    if (std::isnan(value)) {
+      std::memcpy(at, "NaN", 3);
+      return at + 3;
+    }
+    if (value < 0) *at++ = '-';
+    std::memcpy(at, "inf", 3);
+    return at + 3;
+  }
+  char* const limit = at + kNumberTextMax;
+  if (std::signbit(value)) *at++ = '-';
+  const double magnitude = std::fabs(value);
+  if (magnitude == 0.0) {
+    std::memcpy(at, "0.0", 3);
+    return at + 3;
+  }
+
+  // A whole number below 2^53 is its integer's digits: no shorter text reads back to it.
+  if (magnitude < kTwoTo53 && magnitude == std::trunc(magnitude)) {
+    const auto whole = static_cast<std::uint64_t>(magnitude);
+    // Most whole figures of a plan (minutes, depths, counts) have one or two digits.
+    if (whole < 10) {
+      *at = static_cast<char>('0' + whole);
+      std::memcpy(at + 1, ".0", 2);
+      return at + 3;
+    }
+    if (whole < 100) {
+      std::memcpy(at, kDigitPairs + 2 * whole, 2);
+      std::memcpy(at + 2, ".0", 2);
+      return at + 4;
+    }
+    at = std::to_chars(at, limit, whole).ptr;
+    *at++ = '.';
+    *at++ = '0';
+    return at;
+  }
+  // Nearly every figure of a plan is a non-whole number in this range.
+  if (magnitude >= 1e-4 && magnitude < 1e15) {
+    if (char* end = write_shortest_fixed(at, magnitude)) return end;
+  }
+  return write_general_number(at, limit, magnitude);
 }
 
 void append_number(std::string& out, double value) {
