@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <string>
 
 namespace benthorix::engine::input {
@@ -68,6 +71,175 @@ class TreeBuilder {
   bool too_deep_ = false;
 };
 
+// Reads the plain JSON that callers send, straight into the tree: strings of printable ASCII
+// without escapes, integers of up to 18 digits, finite doubles, nesting within kMaxJsonDepth.
+// It gives up on anything else, and the full parser then reads the text again, so that every
+// other text, every refusal and its message come from that one parser. What it does read comes
+// out as the full parser's tree: the same number kinds and values, the last of repeated keys.
+class PlainReader {
+ public:
+  using Json = nlohmann::json;
+
+  explicit PlainReader(std::string_view text) : at_(text.data()), end_(text.data() + text.size()) {}
+
+  bool read(Json& tree) {
+    skip_space();
+    if (!value(tree, 0)) return false;
+    skip_space();
+    return at_ == end_;
+  }
+
+ private:
+  static bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+  void skip_space() {
+    while (at_ != end_ && (*at_ == ' ' || *at_ == '\n' || *at_ == '\r' || *at_ == '\t')) ++at_;
+  }
+
+  bool take(char c) {
+    if (at_ == end_ || *at_ != c) return false;
+    ++at_;
+    return true;
+  }
+
+  // Every branch assigns `out` whole, so a repeated key's slot ends with the last value alone.
+  bool value(Json& out, std::size_t depth) {
+    if (at_ == end_) return false;
+    switch (*at_) {
+      case '{':
+        return object(out, depth + 1);
+      case '[':
+        return array(out, depth + 1);
+      case '"': {
+        std::string_view text;
+        if (!string(text)) return false;
+        out = text;
+        return true;
+      }
+      case 't':
+        return literal("true", out, true);
+      case 'f':
+        return literal("false", out, false);
+      case 'n':
+        return literal("null", out, nullptr);
+      default:
+        return number(out);
+    }
+  }
+
+  bool object(Json& out, std::size_t depth) {
+    if (depth > kMaxJsonDepth) return false;
+    ++at_;
+    out = Json::value_t::object;
+    auto& members = *out.get_ptr<Json::object_t*>();
+    skip_space();
+    if (take('}')) return true;
+    while (true) {
+      std::string_view key;
+      if (!string(key)) return false;
+      skip_space();
+      if (!take(':')) return false;
+      skip_space();
+      if (!value(members[Json::string_t(key)], depth)) return false;
+      skip_space();
+      if (take('}')) return true;
+      if (!take(',')) return false;
+      skip_space();
+    }
+  }
+
+  bool array(Json& out, std::size_t depth) {
+    if (depth > kMaxJsonDepth) return false;
+    ++at_;
+    out = Json::value_t::array;
+    auto& elements = *out.get_ptr<Json::array_t*>();
+    skip_space();
+    if (take(']')) return true;
+    while (true) {
+      if (!value(elements.emplace_back(), depth)) return false;
+      skip_space();
+      if (take(']')) return true;
+      if (!take(',')) return false;
+      skip_space();
+    }
+  }
+
+  bool string(std::string_view& text) {
+    if (!take('"')) return false;
+    const char* start = at_;
+    while (at_ != end_) {
+      const auto c = static_cast<unsigned char>(*at_);
+      if (c == '"') {
+        text = std::string_view(start, static_cast<std::size_t>(at_ - start));
+        ++at_;
+        return true;
+      }
+      if (c < 0x20 || c >= 0x80 || c == '\\') return false;
+      ++at_;
+    }
+    return false;
+  }
+
+  template <class T>
+  bool literal(std::string_view word, Json& out, T result) {
+    if (static_cast<std::size_t>(end_ - at_) < word.size() || std::string_view(at_, word.size()) != word) return false;
+    at_ += word.size();
+    out = result;
+    return true;
+  }
+
+  bool number(Json& out) {
+    const char* start = at_;
+    const bool negative = take('-');
+    const char* digits = at_;
+    if (at_ == end_ || !is_digit(*at_)) return false;
+    if (*at_ == '0') {
+      ++at_;
+    } else {
+      while (at_ != end_ && is_digit(*at_)) ++at_;
+    }
+    const auto integer_digits = static_cast<std::size_t>(at_ - digits);
+    bool whole = true;
+    if (take('.')) {
+      whole = false;
+      if (!digit_run()) return false;
+    }
+    if (at_ != end_ && (*at_ == 'e' || *at_ == 'E')) {
+      whole = false;
+      ++at_;
+      if (!take('+')) take('-');
+      if (!digit_run()) return false;
+    }
+    if (whole) {
+      // Longer integers may leave the 64-bit range, where the full parser turns them into doubles.
+      if (integer_digits > 18) return false;
+      std::uint64_t magnitude = 0;
+      for (const char* c = digits; c != at_; ++c) magnitude = magnitude * 10 + static_cast<std::uint64_t>(*c - '0');
+      if (negative) {
+        out = -static_cast<std::int64_t>(magnitude);
+      } else {
+        out = magnitude;
+      }
+      return true;
+    }
+    // Correctly rounded, as the full parser's conversion; a value out of range is left to it.
+    double parsed = 0.0;
+    const auto [end, error] = std::from_chars(start, at_, parsed);
+    if (error != std::errc() || end != at_ || !std::isfinite(parsed)) return false;
+    out = parsed;
+    return true;
+  }
+
+  bool digit_run() {
+    if (at_ == end_ || !is_digit(*at_)) return false;
+    while (at_ != end_ && is_digit(*at_)) ++at_;
+    return true;
+  }
+
+  const char* at_;
+  const char* end_;
+};
+
 std::unexpected<ReadError> syntax_error(std::string_view text, std::string_view what, std::size_t offset) {
   std::size_t line = 1;
   std::size_t column = 0;
@@ -87,6 +259,8 @@ std::unexpected<ReadError> syntax_error(std::string_view text, std::string_view 
 
 ReadResult<nlohmann::json> parse_json_text(std::string_view text) {
   nlohmann::json tree;
+  if (PlainReader(text).read(tree)) return tree;
+  tree = nullptr;
   TreeBuilder builder(tree);
   const bool ok = nlohmann::json::sax_parse(text, &builder);
   if (!ok || builder.failed() || builder.too_deep()) {

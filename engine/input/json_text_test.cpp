@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 namespace benthorix::engine::input {
@@ -55,9 +56,88 @@ TEST(ParseJsonText, FailuresNameTheLineAndColumn) {
   }
 }
 
+// Same kinds at every node, and doubles equal bit for bit (nlohmann's == calls 1 and 1.0 equal).
+bool same_tree(const nlohmann::json& a, const nlohmann::json& b) {
+  if (a.type() != b.type() || a.size() != b.size()) return false;
+  if (a.is_object()) {
+    for (auto i = a.begin(), j = b.begin(); i != a.end(); ++i, ++j) {
+      if (i.key() != j.key() || !same_tree(i.value(), j.value())) return false;
+    }
+    return true;
+  }
+  if (a.is_array()) {
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      if (!same_tree(a[i], b[i])) return false;
+    }
+    return true;
+  }
+  if (a.is_number_float()) {
+    const double x = a.get<double>();
+    const double y = b.get<double>();
+    return std::memcmp(&x, &y, sizeof x) == 0;
+  }
+  return a == b;
+}
+
+// Texts on both sides of what the direct reader takes (plain ASCII strings, integers of up to 18
+// digits, finite doubles) read to the tree nlohmann's own parser builds.
+TEST(ParseJsonText, ReadsEveryAcceptedTextAsTheFullParserDoes) {
+  const std::string texts[] = {
+      R"({"depthM": 60, "gases": [{"o2Percent": 18.5, "useType": "BottomGas"}], "ok": true, "no": null})",
+      " \t\r\n[ 0 , -0 , 1 , -1 , false ] \n",
+      "[123456789012345678, -123456789012345678, 1234567890123456789, -1234567890123456789]",
+      "[18446744073709551615, 18446744073709551616, -9223372036854775808, -9223372036854775809]",
+      "[0.1, -0.0, 0e0, 1E+2, 1e-2, 2.5E-3, 0.30000000000000004, 9007199254740993.0]",
+      "[1.7976931348623157e308, 4.9e-324, 2.2250738585072014e-308, 1e-400, -1e-400]",
+      R"({"a": {"b": 1}, "a": {"c": [2, {"d": 3}]}, "e": [], "f": {}})",
+      R"(["tab\tquote\"", "\u00e9\ud83d\ude00", "Ã©", "", "/\/"])",
+      "\xef\xbb\xbf{\"bom\": 1}",
+      "\"alone\"",
+      "-12.5e1",
+  };
+  for (const auto& text : texts) {
+    const auto tree = parse_json_text(text);
+    ASSERT_TRUE(tree) << text << ": " << tree.error().message;
+    EXPECT_TRUE(same_tree(*tree, nlohmann::json::parse(text))) << text;
+  }
+}
+
+TEST(ParseJsonText, RefusesWhatTheFullParserRefusesAtTheSamePlace) {
+  struct Case {
+    std::string text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"[01]", "invalid JSON at line 1 column 3"},
+      {"[1.]", "invalid JSON at line 1 column 4"},
+      {"[-]", "invalid JSON at line 1 column 3"},
+      {"[1e]", "invalid JSON at line 1 column 4"},
+      {"[.5]", "invalid JSON at line 1 column 2"},
+      {"[+1]", "invalid JSON at line 1 column 2"},
+      {"{\"a\":1,}", "invalid JSON at line 1 column 8"},
+      {"{\"a\" 1}", "invalid JSON at line 1 column 6"},
+      {"{\"a\":1", "unexpected end of input at line 1 column 6"},
+      {"[\"\x01\"]", "invalid JSON at line 1 column 3"},
+      {"[\"\\x\"]", "invalid JSON at line 1 column 4"},
+      {"[\"\xff\"]", "invalid JSON at line 1 column 3"},
+      {"[1] [2]", "invalid JSON at line 1 column 5"},
+      {"[nul]", "invalid JSON at line 1 column 5"},
+  };
+  for (const auto& c : cases) {
+    const auto tree = parse_json_text(c.text);
+    ASSERT_FALSE(tree) << c.text;
+    EXPECT_EQ(tree.error(), (ReadError{ReadErrorKind::Syntax, c.message})) << c.text;
+  }
+}
+
 TEST(ParseJsonText, NestingUpToTheLimitIsRead) {
   const std::string text = std::string(kMaxJsonDepth, '[') + std::string(kMaxJsonDepth, ']');
   EXPECT_TRUE(parse_json_text(text));
+  std::string objects;
+  for (std::size_t i = 0; i < kMaxJsonDepth; ++i) objects += "{\"a\":";
+  EXPECT_TRUE(parse_json_text(objects + "1" + std::string(kMaxJsonDepth, '}')));
+  EXPECT_EQ(parse_json_text("{\"a\":" + objects + "1" + std::string(kMaxJsonDepth + 1, '}')).error().message,
+            "nesting too deep at line 1 column 641");
 }
 
 }  // namespace

@@ -47,13 +47,27 @@ ReadResult<PrecedingDive> read_preceding_dive(const nlohmann::json& value) {
 
 }  // namespace
 
-std::expected<nlohmann::json, std::string> read_plan_input_arg(std::string_view command,
-                                                               const CommandArguments& arguments) {
+std::expected<const nlohmann::json*, std::string> find_plan_input_arg(std::string_view command,
+                                                                      const CommandArguments& arguments) {
   auto value = command_argument(command, arguments, kInputKey, true);
   if (!value) {
     return std::unexpected(fmt::format("invalid args `{}` for command `{}`: {}", kInputKey, command, value.error()));
   }
+  return *value;
+}
+
+std::expected<nlohmann::json, std::string> read_plan_input_arg(std::string_view command,
+                                                               const CommandArguments& arguments) {
+  auto value = find_plan_input_arg(command, arguments);
+  if (!value) return std::unexpected(std::move(value.error()));
   return **value;
+}
+
+std::expected<nlohmann::json, std::string> read_plan_input_arg(std::string_view command, CommandArguments&& arguments) {
+  auto value = find_plan_input_arg(command, arguments);
+  if (!value) return std::unexpected(std::move(value.error()));
+  // The arguments are the caller's to give up, so the value found in them may be taken.
+  return std::move(const_cast<nlohmann::json&>(**value));
 }
 
 ReadResult<PlanInput> deserialize_plan_input(const nlohmann::json& value) {

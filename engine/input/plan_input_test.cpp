@@ -332,7 +332,7 @@ TEST(PlanInputFixtures, EachErrorCaseFailsWithItsExactText) {
 
 // ---- The argument and the document's own rules -------------------------------------------------
 
-TEST(ReadPlanInputArg, CopiesTheInputOrRejectsTheCall) {
+TEST(ReadPlanInputArg, FindsCopiesOrMovesTheInputOrRejectsTheCall) {
   struct Case {
     CommandArguments arguments;
     std::expected<json, std::string> expected;
@@ -349,7 +349,19 @@ TEST(ReadPlanInputArg, CopiesTheInputOrRejectsTheCall) {
        std::unexpected("invalid args `input` for command `plan_dive`: command plan_dive expected a value for key "
                        "input but the IPC call used a bytes payload")},
   };
-  for (const Case& c : cases) EXPECT_EQ(read_plan_input_arg("plan_dive", c.arguments), c.expected);
+  for (const Case& c : cases) {
+    EXPECT_EQ(read_plan_input_arg("plan_dive", c.arguments), c.expected);
+    CommandArguments given = c.arguments;
+    EXPECT_EQ(read_plan_input_arg("plan_dive", std::move(given)), c.expected);
+    // Found in place: the value is the one the arguments hold, not a copy.
+    const auto found = find_plan_input_arg("plan_dive", c.arguments);
+    ASSERT_EQ(found.has_value(), c.expected.has_value());
+    if (found) {
+      EXPECT_EQ(*found, &std::get<json>(c.arguments).at("input"));
+    } else {
+      EXPECT_EQ(found.error(), c.expected.error());
+    }
+  }
 }
 
 TEST(ReadPlanInputArg, NullInputFailsInTheReader) {

@@ -51,9 +51,9 @@ CommandAnswer icd_find_safe_switch_gas(const Invocation& call) {
 
 // Plans on the blocking pool, so no worker thread is held for the length of a plan.
 asio::awaitable<CommandAnswer> plan_dive(const Invocation& call) {
-  auto value = input::read_plan_input_arg(call.command, call.body);
+  auto value = input::find_plan_input_arg(call.command, call.body);
   if (!value) co_return CommandAnswer::failure(value.error());
-  auto plan = engine::plan::read_plan_dive_input(*value);
+  auto plan = engine::plan::read_plan_dive_input(**value);
   if (!plan) co_return CommandAnswer::failure(plan.error());
   // A named job: g++ 12 mishandles a temporary lambda that owns the input when it is handed straight
   // to a coroutine inside co_await, and both copies then free the same lists (a series input crashed).

@@ -15,9 +15,9 @@ namespace benthorix::shell {
 namespace input = engine::input;
 
 asio::awaitable<CommandAnswer> plan_ccr_bailout(const Invocation& call) {
-  auto value = input::read_plan_input_arg(call.command, call.body);
+  auto value = input::find_plan_input_arg(call.command, call.body);
   if (!value) co_return CommandAnswer::failure(value.error());
-  auto plan = engine::plan::read_plan_dive_input(*value);
+  auto plan = engine::plan::read_plan_dive_input(**value);
   if (!plan) co_return CommandAnswer::failure(plan.error());
   // A named job, as plan_dive's: g++ 12 mishandles a temporary lambda that owns the input inside co_await.
   auto job = [plan = std::move(*plan)]() mutable { return engine::plan::ccr_bailout_blocking_task(std::move(plan)); };
@@ -28,11 +28,11 @@ asio::awaitable<CommandAnswer> plan_ccr_bailout(const Invocation& call) {
 }
 
 asio::awaitable<CommandAnswer> plan_scenario_tissues(const Invocation& call) {
-  auto value = input::read_plan_input_arg(call.command, call.body);
+  auto value = input::find_plan_input_arg(call.command, call.body);
   if (!value) co_return CommandAnswer::failure(value.error());
   auto scenario_id = read_arg(call, "scenarioId", input::read_string);
   if (!scenario_id) co_return CommandAnswer::failure(scenario_id.error());
-  auto plan = engine::plan::read_plan_dive_input(*value);
+  auto plan = engine::plan::read_plan_dive_input(**value);
   if (!plan) co_return CommandAnswer::failure(plan.error());
   // A named job, as plan_dive's: g++ 12 mishandles a temporary lambda that owns the input inside co_await.
   auto job = [plan = std::move(*plan), id = std::move(*scenario_id)]() {
