@@ -158,22 +158,25 @@ void append_json_string(std::string& out, std::string_view text) {
 }
 
 void JsonTextWriter::grow(std::size_t bytes) {
+  const std::size_t used = this->used();
   // At least doubled, so that a text of unknown size grows the buffer a few times only.
-  const std::size_t size = std::max(bytes, 2 * buffer_.size());
-  // The bytes past used_ are written before they are read; resize_and_overwrite leaves them as they are.
+  const std::size_t size = std::max(used + bytes, 2 * buffer_.size());
+  // The bytes past the text are written before they are read; resize_and_overwrite leaves them as they are.
   buffer_.resize_and_overwrite(size, [](char*, std::size_t n) { return n; });
+  at_ = buffer_.data() + used;
+  limit_ = buffer_.data() + buffer_.size();
 }
 
 void JsonTextWriter::key(std::string_view name) {
   if (!is_plain_text(name)) {
-    append(json_string_room(name.size()) + 1, [&](char* at) {
+    append(json_string_room(name.size()) + 1, false, [&](char* at) {
       at = write_json_string(at, name);
       *at++ = ':';
       return at;
     });
     return;
   }
-  append(name.size() + 3, [&](char* at) {
+  append(name.size() + 3, false, [&](char* at) {
     *at++ = '"';
     std::memcpy(at, name.data(), name.size());
     at += name.size();
@@ -185,10 +188,10 @@ void JsonTextWriter::key(std::string_view name) {
 
 void JsonTextWriter::string(std::string_view text) {
   if (!is_plain_text(text)) {
-    append(json_string_room(text.size()), [&](char* at) { return write_json_string(at, text); });
+    append(json_string_room(text.size()), true, [&](char* at) { return write_json_string(at, text); });
     return;
   }
-  append(text.size() + 2, [&](char* at) {
+  append(text.size() + 2, true, [&](char* at) {
     *at++ = '"';
     std::memcpy(at, text.data(), text.size());
     at += text.size();
@@ -202,20 +205,34 @@ void JsonTextWriter::number(double value) {
     null();
     return;
   }
-  append(kNumberTextMax, [&](char* at) { return write_number(at, value); });
+  append(kNumberTextMax, true, [&](char* at) { return write_number(at, value); });
 }
 
 void JsonTextWriter::member_escaped(std::string_view key, std::string_view text) {
-  append(key.size() + 3 + json_string_room(text.size()),
+  append(key.size() + 3 + json_string_room(text.size()), true,
          [&](char* at) { return write_json_string(write_member_name(at, key), text); });
 }
 
 void JsonTextWriter::number(std::uint64_t value) {
-  append(24, [&](char* at) { return std::to_chars(at, at + 24, value).ptr; });
+  append(24, true, [&](char* at) { return std::to_chars(at, at + 24, value).ptr; });
 }
 
 void JsonTextWriter::number(std::int64_t value) {
-  append(24, [&](char* at) { return std::to_chars(at, at + 24, value).ptr; });
+  append(24, true, [&](char* at) { return std::to_chars(at, at + 24, value).ptr; });
+}
+
+void JsonTextWriter::member_integer(MemberName name, std::uint64_t value) {
+  append(name.text().size() + 3 + 24, true, [&](char* at) {
+    char* const digits = write_member_name(at, name.text());
+    return std::to_chars(digits, digits + 24, value).ptr;
+  });
+}
+
+void JsonTextWriter::member_integer(MemberName name, std::int64_t value) {
+  append(name.text().size() + 3 + 24, true, [&](char* at) {
+    char* const digits = write_member_name(at, name.text());
+    return std::to_chars(digits, digits + 24, value).ptr;
+  });
 }
 
 void JsonTextWriter::value(const nlohmann::json& tree) { write_tree(*this, tree); }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cmath>
+#include <concepts>
 #include <cstring>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -36,12 +37,28 @@ class MemberName {
   std::string_view text_;
 };
 
+namespace detail {
+// Nonzero when a byte of `word` is a control character, a quote, a backslash or not ASCII. Each term
+// is the classic test for a byte below a bound (or zero after the xor), exact as to whether one exists.
+constexpr std::uint64_t unplain_bytes(std::uint64_t word) {
+  constexpr std::uint64_t ones = 0x0101010101010101ULL;
+  constexpr std::uint64_t high = 0x8080808080808080ULL;
+  const std::uint64_t quote = word ^ (ones * '"');
+  const std::uint64_t backslash = word ^ (ones * '\\');
+  return (word | ((word - ones * 0x20) & ~word) | ((quote - ones) & ~quote) | ((backslash - ones) & ~backslash)) &
+         high;
+}
+}  // namespace detail
+
 // Compact JSON text appended straight into one buffer. The writer places the commas itself: a
 // value or key after a value gets one, a value after a key or an opening bracket does not.
 // Doubles go through format_number; a non-finite double is null.
 class JsonTextWriter {
  public:
   explicit JsonTextWriter(std::size_t expected_bytes = 0) { grow(expected_bytes); }
+  // The cursor points into the buffer, which a copy would not share.
+  JsonTextWriter(const JsonTextWriter&) = delete;
+  JsonTextWriter& operator=(const JsonTextWriter&) = delete;
 
   void begin_object() { punctuate('{'); }
   void end_object() { close('}'); }
@@ -50,13 +67,21 @@ class JsonTextWriter {
   void key(std::string_view name);
   // A key of a member list, written without the escape scan.
   void member(MemberName name) {
-    append(name.text().size() + 3, [&](char* at) { return write_member_name(at, name.text()); });
+    append(name.text().size() + 3, false, [&](char* at) { return write_member_name(at, name.text()); });
   }
-  // A member and its value in one step: one room check and one comma test instead of two. Inline,
+  // A member's key and the bracket that opens its value, in one step.
+  void member_open(MemberName name, char bracket) {
+    append(name.text().size() + 4, false, [&](char* at) {
+      at = write_member_name(at, name.text());
+      *at++ = bracket;
+      return at;
+    });
+  }
+  // A member and its value in one step: one room check and one comma instead of two. Inline,
   // so that the name's length is a constant and its copy a few moves.
   void member(MemberName name, double value) {
     const std::string_view key = name.text();
-    append(key.size() + 3 + kNumberTextMax, [&](char* at) {
+    append(key.size() + 3 + kNumberTextMax, true, [&](char* at) {
       at = write_member_name(at, key);
       if (!std::isfinite(value)) {
         std::memcpy(at, "null", 4);
@@ -71,7 +96,7 @@ class JsonTextWriter {
       return;
     }
     const std::string_view key = name.text();
-    append(key.size() + 5 + text.size(), [&](char* at) {
+    append(key.size() + 5 + text.size(), true, [&](char* at) {
       at = write_member_name(at, key);
       *at++ = '"';
       std::memcpy(at, text.data(), text.size());
@@ -80,6 +105,17 @@ class JsonTextWriter {
       return at;
     });
   }
+  // A member whose value is true, false or null.
+  void member_literal(MemberName name, std::string_view literal) {
+    const std::string_view key = name.text();
+    append(key.size() + 3 + 5, true, [&](char* at) {
+      at = write_member_name(at, key);
+      std::memcpy(at, literal.data(), literal.size());
+      return at + literal.size();
+    });
+  }
+  void member_integer(MemberName name, std::uint64_t value);
+  void member_integer(MemberName name, std::int64_t value);
   void string(std::string_view text);
   void number(double value);
   void number(std::uint64_t value);
@@ -90,56 +126,77 @@ class JsonTextWriter {
   void value(const nlohmann::json& tree);
   void value(const nlohmann::ordered_json& tree);
 
-  std::string_view text() const { return {buffer_.data(), used_}; }
+  std::string_view text() const { return {buffer_.data(), used()}; }
   std::string take() {
-    buffer_.resize(used_);
-    used_ = 0;
-    return std::move(buffer_);
+    buffer_.resize(used());
+    std::string text = std::move(buffer_);
+    buffer_ = std::string();
+    at_ = limit_ = buffer_.data();
+    after_value_ = false;
+    return text;
   }
 
  private:
-  bool needs_comma() const {
-    if (used_ == 0) return false;
-    const char last = buffer_[used_ - 1];
-    return last != '{' && last != '[' && last != ':';
+  // True when no byte of `text` needs an escape or a UTF-8 check: printable ASCII but `"` and `\`.
+  // Eight bytes at a time; a short text is read as overlapping words.
+  static bool is_plain_text(std::string_view text) {
+    const char* const data = text.data();
+    const std::size_t size = text.size();
+    const auto load8 = [](const char* at) {
+      std::uint64_t word;
+      std::memcpy(&word, at, 8);
+      return word;
+    };
+    const auto load4 = [](const char* at) {
+      std::uint32_t word;
+      std::memcpy(&word, at, 4);
+      return static_cast<std::uint64_t>(word);
+    };
+    if (size >= 8) {
+      std::uint64_t unplain = 0;
+      std::size_t i = 0;
+      for (; i + 8 <= size; i += 8) unplain |= detail::unplain_bytes(load8(data + i));
+      if (i < size) unplain |= detail::unplain_bytes(load8(data + size - 8));
+      return unplain == 0;
+    }
+    if (size >= 4) return detail::unplain_bytes(load4(data) | (load4(data + size - 4) << 32)) == 0;
+    for (std::size_t i = 0; i < size; ++i) {
+      const auto byte = static_cast<unsigned char>(data[i]);
+      if (!(byte >= 0x20 && byte < 0x80 && byte != '"' && byte != '\\')) return false;
+    }
+    return true;
   }
-  // The buffer's whole size is room to write in; the text is its first used_ bytes.
-  void make_room(std::size_t bytes) {
-    if (buffer_.size() - used_ < bytes) grow(used_ + bytes);
-  }
+  std::size_t used() const { return static_cast<std::size_t>(at_ - buffer_.data()); }
+  // Makes the buffer's room past the text at least `bytes`.
   void grow(std::size_t bytes);
   // Room for `bytes` more (the comma included), then `write(at)` lays them out and returns the end.
+  // `value` tells whether what is written ends a value, after which the next item takes a comma.
   template <class Write>
-  void append(std::size_t bytes, Write&& write) {
-    make_room(bytes + 1);
-    char* const data = buffer_.data();
-    char* at = data + used_;
-    if (needs_comma()) *at++ = ',';
-    used_ = static_cast<std::size_t>(write(at) - data);
+  void append(std::size_t bytes, bool value, Write&& write) {
+    if (static_cast<std::size_t>(limit_ - at_) < bytes + 1) grow(bytes + 1);
+    char* at = at_;
+    // The comma is always stored and kept only when due: `write` overwrites it otherwise.
+    *at = ',';
+    at += after_value_ ? 1 : 0;
+    at_ = write(at);
+    after_value_ = value;
   }
   void close(char bracket) {
-    make_room(1);
-    buffer_[used_++] = bracket;
+    if (limit_ == at_) grow(1);
+    *at_++ = bracket;
+    after_value_ = true;
   }
   void punctuate(char bracket) {
-    append(1, [&](char* at) {
+    append(1, false, [&](char* at) {
       *at++ = bracket;
       return at;
     });
   }
   void literal(std::string_view text) {
-    append(text.size(), [&](char* at) {
+    append(text.size(), true, [&](char* at) {
       std::memcpy(at, text.data(), text.size());
       return at + text.size();
     });
-  }
-  // True when no byte of `text` needs an escape or a UTF-8 check: printable ASCII but `"` and `\`.
-  static bool is_plain_text(std::string_view text) {
-    for (const char c : text) {
-      const auto byte = static_cast<unsigned char>(c);
-      if (!(byte >= 0x20 && byte < 0x80 && byte != '"' && byte != '\\')) return false;
-    }
-    return true;
   }
   void member_escaped(std::string_view key, std::string_view text);
   static char* write_member_name(char* at, std::string_view text) {
@@ -151,8 +208,11 @@ class JsonTextWriter {
     return at;
   }
 
+  // The buffer's whole size is room to write in; the text is its bytes before at_.
   std::string buffer_;
-  std::size_t used_ = 0;
+  char* at_ = buffer_.data();
+  char* limit_ = buffer_.data();
+  bool after_value_ = false;
 };
 
 namespace detail {
@@ -222,32 +282,68 @@ class JsonTextFields {
   explicit JsonTextFields(JsonTextWriter& out) : out_(out) {}
 
   JsonTextFields& target() { return *this; }
+  // Each member goes out in one step: key, value and comma behind one room check.
   template <class T>
   void field(MemberName key, const T& value) {
-    if constexpr (std::is_floating_point_v<T>) {
+    if constexpr (detail::kIsOptional<T>) {
+      if (value) {
+        field(key, *value);
+      } else {
+        out_.member_literal(key, "null");
+      }
+    } else if constexpr (std::is_same_v<T, bool>) {
+      out_.member_literal(key, value ? std::string_view("true") : std::string_view("false"));
+    } else if constexpr (std::is_floating_point_v<T>) {
       out_.member(key, static_cast<double>(value));
-    } else if constexpr (std::is_convertible_v<const T&, std::string_view> && !std::is_same_v<T, bool>) {
-      out_.member(key, std::string_view(value));
+    } else if constexpr (std::is_integral_v<T> && std::is_unsigned_v<T>) {
+      out_.member_integer(key, static_cast<std::uint64_t>(value));
+    } else if constexpr (std::is_integral_v<T>) {
+      out_.member_integer(key, static_cast<std::int64_t>(value));
     } else {
-      out_.member(key);
-      put(value);
+      out_.member(key, std::string_view(value));
     }
   }
   void tree(std::string_view key, const nlohmann::json& value) {
     out_.key(key);
     out_.value(value);
   }
+  // A literal key opens its member in one step; a key known only at run time is scanned for escapes.
   template <class Fields>
-  void object(std::string_view key, Fields&& fields) {
+  void object(MemberName key, Fields&& fields) {
+    out_.member_open(key, '{');
+    fields(*this);
+    out_.end_object();
+  }
+  template <class Key, class Fields>
+    requires std::same_as<Key, std::string_view>
+  void object(Key key, Fields&& fields) {
     out_.key(key);
     out_.begin_object();
     fields(*this);
     out_.end_object();
   }
   template <class Items, class Fields>
-  void objects(std::string_view key, const Items& items, Fields&& fields) {
+  void objects(MemberName key, const Items& items, Fields&& fields) {
+    out_.member_open(key, '[');
+    each_object(items, fields);
+  }
+  template <class Key, class Items, class Fields>
+    requires std::same_as<Key, std::string_view>
+  void objects(Key key, const Items& items, Fields&& fields) {
     out_.key(key);
     out_.begin_array();
+    each_object(items, fields);
+  }
+  template <class Items>
+  void values(MemberName key, const Items& items) {
+    out_.member_open(key, '[');
+    for (const auto& item : items) put(item);
+    out_.end_array();
+  }
+
+ private:
+  template <class Items, class Fields>
+  void each_object(const Items& items, Fields& fields) {
     for (const auto& item : items) {
       out_.begin_object();
       fields(*this, item);
@@ -255,15 +351,6 @@ class JsonTextFields {
     }
     out_.end_array();
   }
-  template <class Items>
-  void values(std::string_view key, const Items& items) {
-    out_.key(key);
-    out_.begin_array();
-    for (const auto& item : items) put(item);
-    out_.end_array();
-  }
-
- private:
   template <class T>
   void put(const T& value) {
     if constexpr (detail::kIsOptional<T>) {

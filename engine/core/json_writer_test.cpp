@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace benthorix::engine::core {
 namespace {
@@ -96,6 +97,34 @@ TEST(JsonWriter, PlacesCommasAndWritesTreesInline) {
   EXPECT_EQ(writer.take(), R"({"a":[1.5,7,-3,null,false,{},[],null],"b":{"x":"t","y":2.0},"c":"s"})");
 }
 
+TEST(JsonWriter, MemberTextIsEscapedWhereverTheByteThatNeedsItStands) {
+  // The check for text that needs no escapes reads words; a byte that needs one must be seen at
+  // every place of texts of every length around the word size.
+  const std::string unplain[] = {"\"", "\\", std::string(1, '\0'), "\x1f", "\n", "\x7f", "\xc3\xa9", "\xff"};
+  for (std::size_t size = 0; size <= 20; ++size) {
+    for (std::size_t at = 0; at <= size; ++at) {
+      for (const auto& odd : unplain) {
+        std::string text(size, 'a');
+        if (at < size) text.replace(at, 1, odd);
+        std::string expected = R"({"k":)";
+        append_json_string(expected, text);
+        expected += ",";
+        append_json_string(expected, text);
+        expected += ":";
+        append_json_string(expected, text);
+        expected += "}";
+        JsonTextWriter writer;
+        writer.begin_object();
+        writer.member("k", std::string_view(text));
+        writer.key(text);
+        writer.string(text);
+        writer.end_object();
+        ASSERT_EQ(writer.text(), expected) << "size " << size << " at " << at;
+      }
+    }
+  }
+}
+
 TEST(JsonWriter, MemberListTextIsItsTreesText) {
   // Each kind of member value, the non-finite double and the text that needs escapes included, in
   // both sinks of one member list.
@@ -110,6 +139,22 @@ TEST(JsonWriter, MemberListTextIsItsTreesText) {
     out.field("h", std::uint32_t{4});
     out.field("i", -2);
     out.field("j", 3.0F);
+    out.field("k", std::optional<bool>(false));
+    out.field("l", std::optional<std::size_t>(12));
+    out.field("m", std::int64_t{-9'000'000'000'000'000'000});
+    out.field("n", std::numeric_limits<std::uint64_t>::max());
+    out.object("o", [](auto& inner) {
+      inner.field("p", std::optional<double>(-0.0));
+      inner.values("q", std::vector<std::size_t>{});
+      inner.values("r", std::vector<std::optional<double>>{1.5, std::nullopt});
+    });
+    out.object(std::string_view("s\"t"), [](auto& inner) { inner.field("u", std::string("\x01")); });
+    const std::vector<int> items = {1, 2};
+    out.objects("v", items, [](auto& item, int i) { item.field("w", i); });
+    out.objects(std::string_view("x"), items, [](auto& item, int i) {
+      item.object("y", [&](auto& inner) { inner.field("z", i == 1); });
+    });
+    out.objects("za", std::vector<int>{}, [](auto& item, int i) { item.field("zb", i); });
   };
   nlohmann::json tree = nlohmann::json::object();
   JsonTreeFields tree_sink(tree);
@@ -122,7 +167,9 @@ TEST(JsonWriter, MemberListTextIsItsTreesText) {
   EXPECT_EQ(writer.take(), write_json(tree));
   EXPECT_EQ(write_json(tree),
             R"({"a":0.30000000000000004,"b":null,"c":"tab\there \"q\" é","d":"plain","e":null,"f":"x",)"
-            R"("g":true,"h":4,"i":-2,"j":3.0})");
+            R"("g":true,"h":4,"i":-2,"j":3.0,"k":false,"l":12,"m":-9000000000000000000,"n":18446744073709551615,)"
+            R"("o":{"p":-0.0,"q":[],"r":[1.5,null]},"s\"t":{"u":"\u0001"},"v":[{"w":1},{"w":2}],)"
+            R"("x":[{"y":{"z":true}},{"y":{"z":false}}],"za":[]})");
 }
 
 }  // namespace
