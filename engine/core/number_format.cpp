@@ -346,7 +346,9 @@ char* write_number(char* at, double value) {
   }
 
   // A whole number below 2^53 is its integer's digits: no shorter text reads back to it.
-  if (magnitude < kTwoTo53 && magnitude == std::trunc(magnitude)) {
+  // The round trip through a 64-bit integer tells a whole number in two conversions, where the
+  // library's trunc is a longer sequence on machines without SSE4.1.
+  if (magnitude < kTwoTo53 && static_cast<double>(static_cast<std::int64_t>(magnitude)) == magnitude) {
     const auto whole = static_cast<std::uint64_t>(magnitude);
     // Most whole figures of a plan (minutes, depths, counts) have one or two digits.
     if (whole < 10) {
