@@ -178,7 +178,7 @@ void JsonTextWriter::key(std::string_view name) {
   }
   append(name.size() + 3, false, [&](char* at) {
     *at++ = '"';
-    std::memcpy(at, name.data(), name.size());
+    detail::copy_text(at, name.data(), name.size());
     at += name.size();
     *at++ = '"';
     *at++ = ':';
@@ -193,7 +193,7 @@ void JsonTextWriter::string(std::string_view text) {
   }
   append(text.size() + 2, true, [&](char* at) {
     *at++ = '"';
-    std::memcpy(at, text.data(), text.size());
+    detail::copy_text(at, text.data(), text.size());
     at += text.size();
     *at++ = '"';
     return at;

@@ -48,6 +48,29 @@ constexpr std::uint64_t unplain_bytes(std::uint64_t word) {
   return (word | ((word - ones * 0x20) & ~word) | ((quote - ones) & ~quote) | ((backslash - ones) & ~backslash)) &
          high;
 }
+// Copies the n bytes at `from` to `to` as a few overlapping word moves when n is small, as the
+// labels and names of an answer are, instead of a library call for each.
+inline void copy_text(char* to, const char* from, std::size_t n) {
+  if (n > 16) {
+    std::memcpy(to, from, n);
+  } else if (n >= 8) {
+    std::uint64_t head;
+    std::uint64_t tail;
+    std::memcpy(&head, from, 8);
+    std::memcpy(&tail, from + n - 8, 8);
+    std::memcpy(to, &head, 8);
+    std::memcpy(to + n - 8, &tail, 8);
+  } else if (n >= 4) {
+    std::uint32_t head;
+    std::uint32_t tail;
+    std::memcpy(&head, from, 4);
+    std::memcpy(&tail, from + n - 4, 4);
+    std::memcpy(to, &head, 4);
+    std::memcpy(to + n - 4, &tail, 4);
+  } else {
+    for (std::size_t i = 0; i < n; ++i) to[i] = from[i];
+  }
+}
 }  // namespace detail
 
 // Compact JSON text appended straight into one buffer. The writer places the commas itself: a
@@ -99,7 +122,7 @@ class JsonTextWriter {
     append(key.size() + 5 + text.size(), true, [&](char* at) {
       at = write_member_name(at, key);
       *at++ = '"';
-      std::memcpy(at, text.data(), text.size());
+      detail::copy_text(at, text.data(), text.size());
       at += text.size();
       *at++ = '"';
       return at;
@@ -194,7 +217,7 @@ class JsonTextWriter {
   }
   void literal(std::string_view text) {
     append(text.size(), true, [&](char* at) {
-      std::memcpy(at, text.data(), text.size());
+      detail::copy_text(at, text.data(), text.size());
       return at + text.size();
     });
   }

@@ -125,6 +125,24 @@ TEST(JsonWriter, MemberTextIsEscapedWhereverTheByteThatNeedsItStands) {
   }
 }
 
+TEST(JsonWriter, PlainTextOfEveryLengthIsCopiedWhole) {
+  const std::string letters = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  for (std::size_t size = 0; size <= letters.size(); ++size) {
+    const std::string text = letters.substr(0, size);
+    const std::string quoted = "\"" + text + "\"";
+    JsonTextWriter writer;
+    writer.begin_array();
+    writer.string(text);
+    writer.begin_object();
+    writer.key(text);
+    writer.boolean(true);
+    writer.member("k", std::string_view(text));
+    writer.end_object();
+    writer.end_array();
+    ASSERT_EQ(writer.text(), "[" + quoted + ",{" + quoted + ":true,\"k\":" + quoted + "}]") << size;
+  }
+}
+
 TEST(JsonWriter, MemberListTextIsItsTreesText) {
   // Each kind of member value, the non-finite double and the text that needs escapes included, in
   // both sinks of one member list.
