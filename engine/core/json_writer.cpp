@@ -205,7 +205,7 @@ void JsonTextWriter::number(double value) {
     null();
     return;
   }
-  append(kNumberTextMax, true, [&](char* at) { return write_number(at, value); });
+  append(kNumberTextMax, true, [&](char* at) { return numbers_.write(at, value); });
 }
 
 void JsonTextWriter::member_escaped(std::string_view key, std::string_view text) {

@@ -110,7 +110,7 @@ class JsonTextWriter {
         std::memcpy(at, "null", 4);
         return at + 4;
       }
-      return write_number(at, value);
+      return numbers_.write(at, value);
     });
   }
   void member(MemberName name, std::string_view text) {
@@ -236,6 +236,7 @@ class JsonTextWriter {
   char* at_ = buffer_.data();
   char* limit_ = buffer_.data();
   bool after_value_ = false;
+  NumberTextCache numbers_;
 };
 
 namespace detail {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <system_error>
+#include <tuple>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -371,6 +372,25 @@ char* write_number(char* at, double value) {
     if (char* end = write_shortest_fixed(at, magnitude)) return end;
   }
   return write_general_number(at, limit, magnitude);
+}
+
+char* NumberTextCache::write(char* at, double value) {
+  const auto bits = std::bit_cast<std::uint64_t>(value);
+  Entry& entry = entries_[(bits * 0x9E3779B97F4A7C15ULL) >> 57];  // the hash's top 7 bits
+  static_assert(std::tuple_size_v<decltype(entries_)> == 128);
+  if (entry.bits == bits && entry.size != 0) {
+    std::memcpy(at, entry.text, sizeof entry.text);
+    return at + entry.size;
+  }
+  char* const end = write_number(at, value);
+  const auto size = static_cast<std::size_t>(end - at);
+  if (size <= sizeof entry.text) {
+    // The room past the text is the caller's too, so the entry takes a fixed length in one copy.
+    std::memcpy(entry.text, at, sizeof entry.text);
+    entry.size = static_cast<std::uint8_t>(size);
+    entry.bits = bits;
+  }
+  return end;
 }
 
 void append_number(std::string& out, double value) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace benthorix::engine::core {
@@ -18,5 +20,22 @@ inline constexpr std::size_t kNumberTextMax = 32;
 
 // Writes format_number(value) at `at`, which has kNumberTextMax bytes of room, and returns the end.
 char* write_number(char* at, double value);
+
+// write_number for the figures of one answer, which repeat: a stop's pressures, a gas's fractions,
+// a depth's density. The last texts are kept by their doubles' bits, one slot per hash of them,
+// and copied out again. One per writer, not shared.
+class NumberTextCache {
+ public:
+  // As write_number: `at` has kNumberTextMax bytes of room.
+  char* write(char* at, double value);
+
+ private:
+  struct Entry {
+    std::uint64_t bits;
+    char text[23];      // every fixed text in [1e-4, 1e15): sign, "0.000" and 17 digits at most
+    std::uint8_t size;  // 0 while the slot is empty
+  };
+  std::array<Entry, 128> entries_{};
+};
 
 }  // namespace benthorix::engine::core

@@ -137,5 +137,26 @@ TEST(FormatNumber, UnroundedFiguresMatchTheShortestLayout) {
   }
 }
 
+TEST(NumberTextCache, WritesWhatWriteNumberWritesThroughRepeatsAndSharedSlots) {
+  NumberTextCache cache;
+  const auto through_cache = [&cache](double value) {
+    char text[kNumberTextMax];
+    return std::string(text, static_cast<std::size_t>(cache.write(text, value) - text));
+  };
+  // A pool small enough that figures come back, large enough that many share a slot; signs,
+  // wholes, zeros, non-finite figures, and texts of the longest kept size and longer mixed in.
+  std::mt19937_64 random(20261219);
+  std::vector<double> pool = {0.0, -0.0, 21.0, -3.0, 1e-4, -1e-4, 9.999999999999998e14, 1e15, 0.1 + 0.2,
+                              -(0.1 + 0.2), 1.2345678901234567e-4, std::numeric_limits<double>::quiet_NaN(),
+                              std::numeric_limits<double>::infinity(), 5e-5, 2.5, -1.2345678901234567e-300};
+  while (pool.size() < 600) {
+    pool.push_back(std::bit_cast<double>(std::bit_cast<std::uint64_t>(1e-4) + random() % 0x0200000000000000ULL));
+  }
+  for (int i = 0; i < 200000; ++i) {
+    const double value = pool[random() % pool.size()];
+    ASSERT_EQ(through_cache(value), format_number(value)) << std::bit_cast<std::uint64_t>(value);
+  }
+}
+
 }  // namespace
 }  // namespace benthorix::engine::core
