@@ -1,7 +1,7 @@
 #include "engine/plan/hybrid_output.hpp"
 
 #include "engine/core/invariant.hpp"
-#include "engine/plan/json_fields.hpp"
+#include "engine/core/json_writer.hpp"
 
 namespace benthorix::engine::plan {
 
@@ -24,6 +24,82 @@ std::string_view controlling_model_name(ControllingModel model) {
   core::invariant_failed("a ControllingModel holds one of its three values");
 }
 
+namespace {
+
+// The member lists, each in key byte order (see core::JsonTreeFields), for the tree and the text.
+template <class Fields>
+void solver_stats_fields(Fields& out, const SolverStats& stats) {
+  out.field("frontierRuns", stats.frontier_runs);
+  out.field("labelsCreated", stats.labels_created);
+  out.field("labelsPruned", stats.labels_pruned);
+  out.field("maxLabelsAtDepth", stats.max_labels_at_depth);
+  out.field("runtimeMs", stats.runtime_ms);
+  out.field("timeoutHit", stats.timeout_hit);
+}
+
+template <class Fields>
+void ceiling_sample_fields(Fields& out, const HybridCeilingSample& sample) {
+  out.field("bhlCeilingM", sample.bhl_ceiling_m);
+  out.field("controlling", controlling_model_name(sample.controlling));
+  out.field("depthM", sample.depth_m);
+  out.field("thalCeilingM", sample.thal_ceiling_m);
+  out.field("timeMin", sample.time_min);
+}
+
+template <class Fields>
+void timeline_field(Fields& out, const std::vector<HybridCeilingSample>& timeline) {
+  out.objects("timeline", timeline,
+              [](auto& members, const HybridCeilingSample& sample) { ceiling_sample_fields(members, sample); });
+}
+
+template <class Fields>
+void frontier_stop_fields(Fields& out, const FrontierStop& stop) {
+  out.field("buhlmannCeilingAfterM", stop.buhlmann_ceiling_after_m);
+  out.field("buhlmannCeilingBeforeM", stop.buhlmann_ceiling_before_m);
+  out.field("controllingModel", controlling_model_name(stop.controlling_model));
+  out.field("depthM", stop.depth_m);
+  out.field("durationS", stop.duration_s);
+  out.field("gasLabel", stop.gas_label);
+  out.field("thalmannCeilingAfterM", stop.thalmann_ceiling_after_m);
+  out.field("thalmannCeilingBeforeM", stop.thalmann_ceiling_before_m);
+}
+
+template <class Fields>
+void frontier_candidate_fields(Fields& out, const FrontierCandidate& candidate) {
+  out.field("buhlmannCeilingMaxM", candidate.buhlmann_ceiling_max_m);
+  out.field("buhlmannRisk", candidate.buhlmann_risk);
+  out.field("hybridRisk", candidate.hybrid_risk);
+  out.field("label", frontier_label_name(candidate.label));
+  out.field("lambda", candidate.lambda);
+  out.field("maxModelDisagreementM", candidate.max_model_disagreement_m);
+  out.objects("stops", candidate.stops, [](auto& members, const FrontierStop& stop) { frontier_stop_fields(members, stop); });
+  out.field("thalmannCeilingMaxM", candidate.thalmann_ceiling_max_m);
+  out.field("thalmannRisk", candidate.thalmann_risk);
+  out.field("totalDecoS", candidate.total_deco_s);
+  out.field("totalPlRisk", candidate.total_pl_risk);
+  out.field("totalRuntimeS", candidate.total_runtime_s);
+}
+
+template <class Fields>
+void hybrid_output_fields(Fields& out, const HybridOutput& output) {
+  out.field("buhlmannFinalRisk", output.buhlmann_final_risk);
+  out.field("fallbackReason", output.fallback_reason);
+  out.field("fallbackUsed", output.fallback_used);
+  out.field("fractionBuhlmannControlled", output.fraction_buhlmann_controlled);
+  out.field("fractionThalmannControlled", output.fraction_thalmann_controlled);
+  out.objects("frontier", output.frontier,
+              [](auto& members, const FrontierCandidate& candidate) { frontier_candidate_fields(members, candidate); });
+  out.field("hybridFinalRisk", output.hybrid_final_risk);
+  out.field("maxModelDisagreementM", output.max_model_disagreement_m);
+  out.field("meanModelDisagreementM", output.mean_model_disagreement_m);
+  out.field("selectedLabel", frontier_label_name(output.selected_label));
+  out.object("solverStats", [&](auto& members) { solver_stats_fields(members, output.solver_stats); });
+  out.field("thalmannFinalRisk", output.thalmann_final_risk);
+  timeline_field(out, output.timeline);
+}
+
+}  // namespace
+
 void write_frontier_label_field(nlohmann::json& object, std::string_view key, FrontierLabel label) {
   object[std::string(key)] = frontier_label_name(label);
 }
@@ -33,82 +109,35 @@ void write_controlling_model_field(nlohmann::json& object, std::string_view key,
 }
 
 void write_solver_stats(nlohmann::json& object, const SolverStats& stats) {
-  nlohmann::json out = nlohmann::json::object();
-  out["runtimeMs"] = stats.runtime_ms;
-  out["labelsCreated"] = stats.labels_created;
-  out["labelsPruned"] = stats.labels_pruned;
-  out["maxLabelsAtDepth"] = stats.max_labels_at_depth;
-  out["frontierRuns"] = stats.frontier_runs;
-  out["timeoutHit"] = stats.timeout_hit;
-  object["solverStats"] = std::move(out);
+  core::JsonTreeFields out(object);
+  out.object("solverStats", [&](auto& members) { solver_stats_fields(members, stats); });
 }
 
 void write_hybrid_timeline(nlohmann::json& object, const std::vector<HybridCeilingSample>& timeline) {
-  nlohmann::json array = nlohmann::json::array();
-  for (const auto& sample : timeline) {
-    nlohmann::json item = nlohmann::json::object();
-    item["timeMin"] = sample.time_min;
-    item["depthM"] = sample.depth_m;
-    item["bhlCeilingM"] = sample.bhl_ceiling_m;
-    item["thalCeilingM"] = sample.thal_ceiling_m;
-    write_controlling_model_field(item, "controlling", sample.controlling);
-    array.push_back(std::move(item));
-  }
-  object["timeline"] = std::move(array);
+  core::JsonTreeFields out(object);
+  timeline_field(out, timeline);
 }
 
 nlohmann::json frontier_candidate_json(const FrontierCandidate& candidate) {
   nlohmann::json object = nlohmann::json::object();
-  write_frontier_label_field(object, "label", candidate.label);
-  object["lambda"] = candidate.lambda;
-  object["totalRuntimeS"] = candidate.total_runtime_s;
-  object["totalDecoS"] = candidate.total_deco_s;
-  object["buhlmannRisk"] = candidate.buhlmann_risk;
-  object["thalmannRisk"] = candidate.thalmann_risk;
-  object["hybridRisk"] = candidate.hybrid_risk;
-  object["totalPlRisk"] = candidate.total_pl_risk;
-  object["buhlmannCeilingMaxM"] = candidate.buhlmann_ceiling_max_m;
-  object["thalmannCeilingMaxM"] = candidate.thalmann_ceiling_max_m;
-  object["maxModelDisagreementM"] = candidate.max_model_disagreement_m;
-  nlohmann::json stops = nlohmann::json::array();
-  for (const auto& stop : candidate.stops) {
-    nlohmann::json item = nlohmann::json::object();
-    item["depthM"] = stop.depth_m;
-    item["durationS"] = stop.duration_s;
-    item["gasLabel"] = stop.gas_label;
-    item["buhlmannCeilingBeforeM"] = stop.buhlmann_ceiling_before_m;
-    item["buhlmannCeilingAfterM"] = stop.buhlmann_ceiling_after_m;
-    item["thalmannCeilingBeforeM"] = stop.thalmann_ceiling_before_m;
-    item["thalmannCeilingAfterM"] = stop.thalmann_ceiling_after_m;
-    write_controlling_model_field(item, "controllingModel", stop.controlling_model);
-    stops.push_back(std::move(item));
-  }
-  object["stops"] = std::move(stops);
+  core::JsonTreeFields out(object);
+  frontier_candidate_fields(out, candidate);
   return object;
 }
 
 nlohmann::json hybrid_output_json(const HybridOutput& output) {
   nlohmann::json object = nlohmann::json::object();
-  write_frontier_label_field(object, "selectedLabel", output.selected_label);
-  nlohmann::json frontier = nlohmann::json::array();
-  for (const auto& candidate : output.frontier) frontier.push_back(frontier_candidate_json(candidate));
-  object["frontier"] = std::move(frontier);
-  object["buhlmannFinalRisk"] = output.buhlmann_final_risk;
-  object["thalmannFinalRisk"] = output.thalmann_final_risk;
-  object["hybridFinalRisk"] = output.hybrid_final_risk;
-  object["maxModelDisagreementM"] = output.max_model_disagreement_m;
-  object["meanModelDisagreementM"] = output.mean_model_disagreement_m;
-  object["fractionBuhlmannControlled"] = output.fraction_buhlmann_controlled;
-  object["fractionThalmannControlled"] = output.fraction_thalmann_controlled;
-  object["fallbackUsed"] = output.fallback_used;
-  write_optional_text_field(object, "fallbackReason", output.fallback_reason);
-  write_solver_stats(object, output.solver_stats);
-  write_hybrid_timeline(object, output.timeline);
+  core::JsonTreeFields out(object);
+  hybrid_output_fields(out, output);
   return object;
 }
 
 void write_hybrid_output(nlohmann::json& object, const HybridOutput& output) {
   object["hybridOutput"] = hybrid_output_json(output);
+}
+
+void write_hybrid_output(core::JsonTextFields& out, const HybridOutput& output) {
+  out.object("hybridOutput", [&](auto& members) { hybrid_output_fields(members, output); });
 }
 
 }  // namespace benthorix::engine::plan

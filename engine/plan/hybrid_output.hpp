@@ -7,6 +7,10 @@
 #include <string_view>
 #include <vector>
 
+namespace benthorix::engine::core {
+class JsonTextFields;
+}
+
 namespace benthorix::engine::plan {
 
 // Label of a candidate schedule of the hybrid search.
@@ -96,7 +100,8 @@ void write_hybrid_timeline(nlohmann::json& object, const std::vector<HybridCeili
 nlohmann::json frontier_candidate_json(const FrontierCandidate& candidate);
 nlohmann::json hybrid_output_json(const HybridOutput& output);
 
-// Adds "hybridOutput" with the output's object.
+// Adds "hybridOutput" with the output's object, to a tree or straight to an answer's text.
 void write_hybrid_output(nlohmann::json& object, const HybridOutput& output);
+void write_hybrid_output(core::JsonTextFields& out, const HybridOutput& output);
 
 }  // namespace benthorix::engine::plan

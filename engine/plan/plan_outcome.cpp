@@ -9,7 +9,7 @@ namespace {
 template <class Fields>
 void plan_outcome_fields(Fields& out, const PlanOutcome& outcome) {
   if (outcome.gf_solver_output) write_gf_solver_output(out.target(), *outcome.gf_solver_output);
-  if (outcome.hybrid_output) out.tree("hybridOutput", hybrid_output_json(*outcome.hybrid_output));
+  if (outcome.hybrid_output) write_hybrid_output(out.target(), *outcome.hybrid_output);
   if (outcome.level_times) {
     nlohmann::json levels = nlohmann::json::array();
     for (const auto& level : *outcome.level_times) levels.push_back(level_resolution_json(level));

@@ -89,6 +89,9 @@ TEST(PlanOutcomeJson, DirectTextIsTheTreesText) {
   bare.summary.gas_ledger = {GasLedgerEntry{.phases = {GasLedgerPhase{}}}};
   bare.gf_solver_output = GfSolverOutput{.thalmann_steps = {core::RuntimeRow{}}, .timeline = {CeilingTraceSample{}}};
   bare.level_times = std::vector<LevelResolution>{};
+  bare.hybrid_output = HybridOutput{.frontier = {FrontierCandidate{.stops = {FrontierStop{.gas_label = "Tx \"18/45\""}}}},
+                                    .fallback_reason = "no frontier\n",
+                                    .timeline = {HybridCeilingSample{.bhl_ceiling_m = NAN}}};
   // A warning of every scope, with absent, finite and non-finite figures.
   bare.warnings = {PlanWarning{.message = "at \"6 m\"\n", .time_min = 51.25, .scope = PrimaryScope{}},
                    PlanWarning{.severity = WarningSeverity::Error,
@@ -101,6 +104,7 @@ TEST(PlanOutcomeJson, DirectTextIsTheTreesText) {
   non_finite.summary.max_depth_m = NAN;
   non_finite.summary.first_stop_depth_m = INFINITY;
   non_finite.steps = {core::RuntimeRow{.time_min = -INFINITY, .ppo2 = NAN, .limit_used_percent = NAN}};
+  non_finite.hybrid_output = HybridOutput{.hybrid_final_risk = INFINITY};
   for (const PlanOutcome& outcome : {PlanOutcome{}, bare, non_finite}) {
     EXPECT_EQ(plan_outcome_text(outcome), write_json(write_plan_outcome(outcome)));
   }
