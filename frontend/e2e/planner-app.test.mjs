@@ -101,9 +101,17 @@ describe("the planner in the application in Chromium", { timeout: 300000 }, () =
     await page.getByRole("tab", { name: "Schedule" }).click();
     await page.getByRole("radio", { name: "Advanced" }).click();
     await scheduled(page);
+    // The re-plan after the last edit goes out a quiet time after it, and an earlier edit's answer
+    // can be on screen by then: wait for the request that carries the oxygen and the gradient
+    // factors, then for its answer.
+    const lastPlanRequest = () => suite.service.requestsTo("/api/engine/plan_dive", "POST").at(-1)?.body;
+    await until(() => {
+      const input = lastPlanRequest()?.input;
+      return input?.gases.length === 3 && input.config.gfHigh === 0.8;
+    }, "the plan of the last edit asked for", 60000);
     await until(async () => !(await page.getByText("Computing dive plan…").count()), "the plan computed", 60000);
 
-    const forwarded = suite.service.requestsTo("/api/engine/plan_dive", "POST").at(-1).body;
+    const forwarded = lastPlanRequest();
     const { levels, gases, config } = forwarded.input;
     assert.deepEqual(levels, [{ depthM: 60, bottomTimeMin: 20 }]);
     assert.deepEqual(gases.map((gas) => [gas.o2Percent, gas.hePercent, gas.useType, gas.switchDepthM]), [
