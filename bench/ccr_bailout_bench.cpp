@@ -28,8 +28,9 @@ void ccr_bailout_end_to_end(benchmark::State& state, const char* name) {
   const std::string text = read_plan(name);
   for (auto _ : state) {
     auto arguments = input::parse_json_text(text);
-    auto value = input::read_plan_input_arg("plan_ccr_bailout", input::CommandArguments(std::move(*arguments)));
-    auto read = plan::read_plan_dive_input(*value);
+    const input::CommandArguments call(std::move(*arguments));
+    auto value = input::find_plan_input_arg("plan_ccr_bailout", call);
+    auto read = plan::read_plan_dive_input(**value);
     if (!read) {
       state.SkipWithError(read.error().c_str());
       return;

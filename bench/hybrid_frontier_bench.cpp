@@ -44,9 +44,10 @@ struct Answer {
 Answer plan_once(const std::string& text) {
   auto arguments = input::parse_json_text(text);
   if (!arguments) return {{}, "the plan file is not JSON"};
-  auto value = input::read_plan_input_arg("plan_dive", input::CommandArguments(std::move(*arguments)));
+  const input::CommandArguments call(std::move(*arguments));
+  auto value = input::find_plan_input_arg("plan_dive", call);
   if (!value) return {{}, value.error()};
-  auto read = plan::read_plan_dive_input(*value);
+  auto read = plan::read_plan_dive_input(**value);
   if (!read) return {{}, read.error()};
   return {plan::plan_answer_text(plan::plan_dive_blocking_task(std::move(*read))), {}};
 }

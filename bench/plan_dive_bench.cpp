@@ -33,9 +33,10 @@ std::string read_plan(const char* name) {
 std::expected<input::PlanInput, std::string> read_stage(const std::string& text) {
   auto arguments = input::parse_json_text(text);
   if (!arguments) return std::unexpected(std::string("the bench plan is not JSON"));
-  auto value = input::read_plan_input_arg("plan_dive", input::CommandArguments(std::move(*arguments)));
+  const input::CommandArguments call(std::move(*arguments));
+  auto value = input::find_plan_input_arg("plan_dive", call);
   if (!value) return std::unexpected(std::string("the bench plan has no input"));
-  return plan::read_plan_dive_input(*value);
+  return plan::read_plan_dive_input(**value);
 }
 
 // The most levels a dive takes, every one planned "until the no-decompression limit": depths that

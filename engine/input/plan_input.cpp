@@ -56,20 +56,6 @@ std::expected<const nlohmann::json*, std::string> find_plan_input_arg(std::strin
   return *value;
 }
 
-std::expected<nlohmann::json, std::string> read_plan_input_arg(std::string_view command,
-                                                               const CommandArguments& arguments) {
-  auto value = find_plan_input_arg(command, arguments);
-  if (!value) return std::unexpected(std::move(value.error()));
-  return **value;
-}
-
-std::expected<nlohmann::json, std::string> read_plan_input_arg(std::string_view command, CommandArguments&& arguments) {
-  auto value = find_plan_input_arg(command, arguments);
-  if (!value) return std::unexpected(std::move(value.error()));
-  // The arguments are the caller's to give up, so the value found in them may be taken.
-  return std::move(const_cast<nlohmann::json&>(**value));
-}
-
 ReadResult<PlanInput> deserialize_plan_input(const nlohmann::json& value) {
   return read_record(value, RecordShape{"PlanInput"}, kPlanInputFields);
 }

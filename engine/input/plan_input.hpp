@@ -54,13 +54,6 @@ using CommandArguments = std::variant<nlohmann::json, std::vector<std::uint8_t>>
 std::expected<const nlohmann::json*, std::string> find_plan_input_arg(std::string_view command,
                                                                       const CommandArguments& arguments);
 
-// A copy of the value find_plan_input_arg finds, or its rejection text.
-std::expected<nlohmann::json, std::string> read_plan_input_arg(std::string_view command,
-                                                               const CommandArguments& arguments);
-
-// As above, the value moved out of arguments that are no longer needed instead of copied.
-std::expected<nlohmann::json, std::string> read_plan_input_arg(std::string_view command, CommandArguments&& arguments);
-
 // The plan input document: "levels", "gases" and "config" required (reported in that order
 // after every present key was read), or the array of the six members in declared order.
 ReadResult<PlanInput> deserialize_plan_input(const nlohmann::json& value);

@@ -332,7 +332,7 @@ TEST(PlanInputFixtures, EachErrorCaseFailsWithItsExactText) {
 
 // ---- The argument and the document's own rules -------------------------------------------------
 
-TEST(ReadPlanInputArg, FindsCopiesOrMovesTheInputOrRejectsTheCall) {
+TEST(FindPlanInputArg, FindsTheInputInPlaceOrRejectsTheCall) {
   struct Case {
     CommandArguments arguments;
     std::expected<json, std::string> expected;
@@ -350,13 +350,11 @@ TEST(ReadPlanInputArg, FindsCopiesOrMovesTheInputOrRejectsTheCall) {
                        "input but the IPC call used a bytes payload")},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(read_plan_input_arg("plan_dive", c.arguments), c.expected);
-    CommandArguments given = c.arguments;
-    EXPECT_EQ(read_plan_input_arg("plan_dive", std::move(given)), c.expected);
     // Found in place: the value is the one the arguments hold, not a copy.
     const auto found = find_plan_input_arg("plan_dive", c.arguments);
     ASSERT_EQ(found.has_value(), c.expected.has_value());
     if (found) {
+      EXPECT_EQ(**found, *c.expected);
       EXPECT_EQ(*found, &std::get<json>(c.arguments).at("input"));
     } else {
       EXPECT_EQ(found.error(), c.expected.error());
@@ -364,10 +362,11 @@ TEST(ReadPlanInputArg, FindsCopiesOrMovesTheInputOrRejectsTheCall) {
   }
 }
 
-TEST(ReadPlanInputArg, NullInputFailsInTheReader) {
-  const auto value = read_plan_input_arg("check_gas_set", json{{"input", nullptr}});
+TEST(FindPlanInputArg, NullInputFailsInTheReader) {
+  const CommandArguments arguments = json{{"input", nullptr}};
+  const auto value = find_plan_input_arg("check_gas_set", arguments);
   ASSERT_TRUE(value.has_value());
-  EXPECT_EQ(deserialize_plan_input(*value).error().message, "invalid type: null, expected struct PlanInput");
+  EXPECT_EQ(deserialize_plan_input(**value).error().message, "invalid type: null, expected struct PlanInput");
 }
 
 const json kMinimalConfig = {{"algorithm", "Buhlmann"}, {"gfLow", 0.3},   {"gfHigh", 0.8},   {"ccrMode", false},

@@ -58,9 +58,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!document) return 0;
   nlohmann::json arguments = std::move(*document);
   if (!arguments.is_object() || !arguments.contains("input")) arguments = nlohmann::json{{"input", std::move(arguments)}};
-  auto value = input::read_plan_input_arg("plan_dive", input::CommandArguments(std::move(arguments)));
+  const input::CommandArguments call(std::move(arguments));
+  auto value = input::find_plan_input_arg("plan_dive", call);
   if (!value) return 0;
-  auto read = plan::read_plan_dive_input(*value);
+  auto read = plan::read_plan_dive_input(**value);
   if (!read) return 0;
   input::PlanInput& planned = *read;
   if (plan::validate_plan_input(planned) || !small_enough(planned)) return 0;
