@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstring>
 #include <system_error>
-#include <tuple>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -139,8 +138,8 @@ char* drop_trailing_zeros(const char* first, char* end) {
 
 // Lays out `digits` / 10^fraction_digits (0 < fraction_digits <= 20, digits < 10^19), a decimal
 // that reads back to the non-whole `magnitude` < 1e15, in fixed form at `at`, which has 28 bytes
-// of room, without the fraction's trailing zeros. Its whole part is floor(magnitude): an integer between the two would read back to
-// itself, not to magnitude. The fraction's digits go out in blocks of eight from its first digit,
+// of room, without the fraction's trailing zeros. Its whole part is floor(magnitude): an integer
+// between the two would read back to itself, not to magnitude. The fraction's digits go out in blocks of eight from its first digit,
 // its trailing block scaled up, so that the zeros past its end fall in the room and are not text.
 char* write_fixed_decimal(char* at, double magnitude, std::uint64_t digits, int fraction_digits) {
   const auto fraction_count = static_cast<std::size_t>(fraction_digits);
@@ -218,9 +217,8 @@ std::uint64_t shift_down(Wide x, int shift) {
 // two is half the gap above). With d fractional digits the integers c with c / 10^d in the
 // interval are a range [low, high]. At the fewest d with 10^d >= 2^-e the interval is at least a
 // unit wide, so there is such a c, and under ten units wide, so it holds at most one multiple of
-// ten: that
-// one, when there is one, is the only decimal with fewer digits, and its zeros cut gives the
-// fewest. Otherwise the decimals of d digits are the shortest, and the one nearest to
+// ten: that one, when there is one, is the only decimal with fewer digits, and its zeros cut
+// gives the fewest. Otherwise the decimals of d digits are the shortest, and the one nearest to
 // magnitude·10^d (a tie to the even one), kept within the range, is the closest, which is what
 // the shortest round-trip conversion writes.
 char* write_shortest_fixed(char* at, double magnitude) {
@@ -376,8 +374,7 @@ char* write_number(char* at, double value) {
 
 char* NumberTextCache::write(char* at, double value) {
   const auto bits = std::bit_cast<std::uint64_t>(value);
-  Entry& entry = entries_[(bits * 0x9E3779B97F4A7C15ULL) >> 57];  // the hash's top 7 bits
-  static_assert(std::tuple_size_v<decltype(entries_)> == 128);
+  Entry& entry = entries_[(bits * 0x9E3779B97F4A7C15ULL) >> (64 - kSlotBits)];  // the hash's top bits
   if (entry.bits == bits && entry.size != 0) {
     std::memcpy(at, entry.text, sizeof entry.text);
     return at + entry.size;

@@ -35,7 +35,8 @@ class NumberTextCache {
     char text[23];      // every fixed text in [1e-4, 1e15): sign, "0.000" and 17 digits at most
     std::uint8_t size;  // 0 while the slot is empty
   };
-  std::array<Entry, 128> entries_{};
+  static constexpr int kSlotBits = 7;
+  std::array<Entry, std::size_t{1} << kSlotBits> entries_{};
 };
 
 }  // namespace benthorix::engine::core
