@@ -372,13 +372,8 @@ char* write_number(char* at, double value) {
   return write_general_number(at, limit, magnitude);
 }
 
-char* NumberTextCache::write(char* at, double value) {
+char* NumberTextCache::write_and_keep(char* at, double value, Entry& entry) {
   const auto bits = std::bit_cast<std::uint64_t>(value);
-  Entry& entry = entries_[(bits * 0x9E3779B97F4A7C15ULL) >> (64 - kSlotBits)];  // the hash's top bits
-  if (entry.bits == bits && entry.size != 0) {
-    std::memcpy(at, entry.text, sizeof entry.text);
-    return at + entry.size;
-  }
   char* const end = write_number(at, value);
   const auto size = static_cast<std::size_t>(end - at);
   if (size <= sizeof entry.text) {

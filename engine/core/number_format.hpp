@@ -1,8 +1,10 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace benthorix::engine::core {
@@ -26,8 +28,17 @@ char* write_number(char* at, double value);
 // and copied out again. One per writer, not shared.
 class NumberTextCache {
  public:
-  // As write_number: `at` has kNumberTextMax bytes of room.
-  char* write(char* at, double value);
+  // As write_number: `at` has kNumberTextMax bytes of room. A kept text is copied out inline;
+  // only a new figure pays for the call.
+  char* write(char* at, double value) {
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    Entry& entry = entries_[(bits * 0x9E3779B97F4A7C15ULL) >> (64 - kSlotBits)];  // the hash's top bits
+    if (entry.bits == bits && entry.size != 0) {
+      std::memcpy(at, entry.text, sizeof entry.text);
+      return at + entry.size;
+    }
+    return write_and_keep(at, value, entry);
+  }
 
  private:
   struct Entry {
@@ -36,6 +47,7 @@ class NumberTextCache {
     std::uint8_t size;  // 0 while the slot is empty
   };
   static constexpr int kSlotBits = 7;
+  char* write_and_keep(char* at, double value, Entry& entry);
   std::array<Entry, std::size_t{1} << kSlotBits> entries_{};
 };
 
