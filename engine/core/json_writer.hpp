@@ -89,10 +89,6 @@ class JsonTextWriter {
   void begin_array() { punctuate('['); }
   void end_array() { close(']'); }
   void key(std::string_view name);
-  // A key of a member list, written without the escape scan.
-  void member(MemberName name) {
-    append(name.text().size() + 3, false, [&](char* at) { return write_member_name(at, name.text()); });
-  }
   // A member's key and the bracket that opens its value, in one step.
   void member_open(MemberName name, char bracket) {
     append(name.text().size() + 4, false, [&](char* at) {

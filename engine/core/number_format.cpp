@@ -139,8 +139,9 @@ char* drop_trailing_zeros(const char* first, char* end) {
 // Lays out `digits` / 10^fraction_digits (0 < fraction_digits <= 20, digits < 10^19), a decimal
 // that reads back to the non-whole `magnitude` < 1e15, in fixed form at `at`, which has 28 bytes
 // of room, without the fraction's trailing zeros. Its whole part is floor(magnitude): an integer
-// between the two would read back to itself, not to magnitude. The fraction's digits go out in blocks of eight from its first digit,
-// its trailing block scaled up, so that the zeros past its end fall in the room and are not text.
+// between the two would read back to itself, not to magnitude. The fraction's digits go out in
+// blocks of eight from its first digit, its trailing block scaled up, so that the zeros past its
+// end fall in the room and are not text.
 char* write_fixed_decimal(char* at, double magnitude, std::uint64_t digits, int fraction_digits) {
   const auto fraction_count = static_cast<std::size_t>(fraction_digits);
   const auto whole = static_cast<std::uint64_t>(magnitude);

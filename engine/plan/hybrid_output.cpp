@@ -47,12 +47,6 @@ void ceiling_sample_fields(Fields& out, const HybridCeilingSample& sample) {
 }
 
 template <class Fields>
-void timeline_field(Fields& out, const std::vector<HybridCeilingSample>& timeline) {
-  out.objects("timeline", timeline,
-              [](auto& members, const HybridCeilingSample& sample) { ceiling_sample_fields(members, sample); });
-}
-
-template <class Fields>
 void frontier_stop_fields(Fields& out, const FrontierStop& stop) {
   out.field("buhlmannCeilingAfterM", stop.buhlmann_ceiling_after_m);
   out.field("buhlmannCeilingBeforeM", stop.buhlmann_ceiling_before_m);
@@ -72,7 +66,8 @@ void frontier_candidate_fields(Fields& out, const FrontierCandidate& candidate) 
   out.field("label", frontier_label_name(candidate.label));
   out.field("lambda", candidate.lambda);
   out.field("maxModelDisagreementM", candidate.max_model_disagreement_m);
-  out.objects("stops", candidate.stops, [](auto& members, const FrontierStop& stop) { frontier_stop_fields(members, stop); });
+  out.objects("stops", candidate.stops,
+              [](auto& members, const FrontierStop& stop) { frontier_stop_fields(members, stop); });
   out.field("thalmannCeilingMaxM", candidate.thalmann_ceiling_max_m);
   out.field("thalmannRisk", candidate.thalmann_risk);
   out.field("totalDecoS", candidate.total_deco_s);
@@ -95,35 +90,11 @@ void hybrid_output_fields(Fields& out, const HybridOutput& output) {
   out.field("selectedLabel", frontier_label_name(output.selected_label));
   out.object("solverStats", [&](auto& members) { solver_stats_fields(members, output.solver_stats); });
   out.field("thalmannFinalRisk", output.thalmann_final_risk);
-  timeline_field(out, output.timeline);
+  out.objects("timeline", output.timeline,
+              [](auto& members, const HybridCeilingSample& sample) { ceiling_sample_fields(members, sample); });
 }
 
 }  // namespace
-
-void write_frontier_label_field(nlohmann::json& object, std::string_view key, FrontierLabel label) {
-  object[std::string(key)] = frontier_label_name(label);
-}
-
-void write_controlling_model_field(nlohmann::json& object, std::string_view key, ControllingModel model) {
-  object[std::string(key)] = controlling_model_name(model);
-}
-
-void write_solver_stats(nlohmann::json& object, const SolverStats& stats) {
-  core::JsonTreeFields out(object);
-  out.object("solverStats", [&](auto& members) { solver_stats_fields(members, stats); });
-}
-
-void write_hybrid_timeline(nlohmann::json& object, const std::vector<HybridCeilingSample>& timeline) {
-  core::JsonTreeFields out(object);
-  timeline_field(out, timeline);
-}
-
-nlohmann::json frontier_candidate_json(const FrontierCandidate& candidate) {
-  nlohmann::json object = nlohmann::json::object();
-  core::JsonTreeFields out(object);
-  frontier_candidate_fields(out, candidate);
-  return object;
-}
 
 nlohmann::json hybrid_output_json(const HybridOutput& output) {
   nlohmann::json object = nlohmann::json::object();

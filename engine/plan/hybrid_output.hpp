@@ -90,14 +90,6 @@ struct HybridOutput {
   bool operator==(const HybridOutput&) const = default;
 };
 
-// Field writers: "label"-style keys with the label's name, "controllingModel"-style keys with the model's name.
-void write_frontier_label_field(nlohmann::json& object, std::string_view key, FrontierLabel label);
-void write_controlling_model_field(nlohmann::json& object, std::string_view key, ControllingModel model);
-// Adds "solverStats" and "timeline".
-void write_solver_stats(nlohmann::json& object, const SolverStats& stats);
-void write_hybrid_timeline(nlohmann::json& object, const std::vector<HybridCeilingSample>& timeline);
-
-nlohmann::json frontier_candidate_json(const FrontierCandidate& candidate);
 nlohmann::json hybrid_output_json(const HybridOutput& output);
 
 // Adds "hybridOutput" with the output's object, to a tree or straight to an answer's text.
