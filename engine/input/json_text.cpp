@@ -196,7 +196,7 @@ class PlainReader {
     if (*at_ == '0') {
       ++at_;
     } else {
-      while (at_ != end_ && is_digit(*at_)) ++at_;
+      digit_run();
     }
     const auto integer_digits = static_cast<std::size_t>(at_ - digits);
     bool whole = true;
