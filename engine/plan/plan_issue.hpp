@@ -586,8 +586,7 @@ struct LossOfDecoTtsMultiple {
 
 namespace benthorix::engine::plan {
 
-// One finding; the alternative index is the kind number 0..72.
-using PlanIssue = std::variant<
+using PlanIssueVariant = std::variant<
     issue::DescentRateHigh, issue::AscentRateToFirstStopHigh, issue::AscentRateBetweenStopsHigh,
     issue::AscentRateToSurfaceHigh, issue::TransitRequiredDecoStops, issue::DecompressionDoesNotClear,
     issue::NoGasConfigured, issue::Ppo2BottomExceeded, issue::Ppo2AbsoluteExceeded, issue::GasSwitchPpo2Exceeded,
@@ -613,7 +612,22 @@ using PlanIssue = std::variant<
     issue::DiluentPpo2AboveSetpoint, issue::LevelTimeZero, issue::DecoGasNeverBreathed,
     issue::LossOfDecoTtsMultiple>;
 
-inline constexpr std::size_t kPlanIssueKindCount = std::variant_size_v<PlanIssue>;
+// One finding; the alternative index is the kind number 0..72. A class over the variant so that its
+// copy, move and destruction, each a visit over every kind, are compiled once in plan_issue.cpp
+// instead of in every file that passes issues around.
+class PlanIssue final : public PlanIssueVariant {
+ public:
+  using PlanIssueVariant::PlanIssueVariant;
+  using PlanIssueVariant::operator=;
+  PlanIssue();
+  PlanIssue(const PlanIssue& other);
+  PlanIssue(PlanIssue&& other) noexcept;
+  PlanIssue& operator=(const PlanIssue& other);
+  PlanIssue& operator=(PlanIssue&& other) noexcept;
+  ~PlanIssue();
+};
+
+inline constexpr std::size_t kPlanIssueKindCount = std::variant_size_v<PlanIssueVariant>;
 static_assert(kPlanIssueKindCount == 73);
 
 // Public code of the issue's kind; never 0, 63..75, 80, 81 or 88 (those are the tools' own).
