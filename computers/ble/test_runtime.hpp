@@ -29,6 +29,16 @@ struct TestRuntime {
   std::shared_ptr<shell::testing::VirtualClock> clock = std::make_shared<shell::testing::VirtualClock>(io);
   shell::testing::ThreadJobs jobs{*clock};
 
+  TestRuntime() = default;
+  TestRuntime(const TestRuntime&) = delete;
+  TestRuntime& operator=(const TestRuntime&) = delete;
+  // A task still asleep when the test ends holds the clock that holds it: drop it while the
+  // io_context can still destroy its frames.
+  ~TestRuntime() {
+    clock->abandon_sleepers();
+    clock->run_ready();
+  }
+
   // Starts `task` on the io_context; its value lands in the returned outcome. Nothing runs until
   // the clock is advanced or run_ready() is called.
   template <class T>

@@ -87,6 +87,17 @@ class VirtualClock final : public Clock {
   // Runs what is ready and waits for the work in flight, without moving the clock.
   void run_ready() { settle(); }
 
+  // Drops every task still asleep, frames and all, as a deadline would. A test's end calls it while
+  // its io_context lives: a sleeping task that holds the clock would otherwise keep both alive.
+  void abandon_sleepers() {
+    std::map<Key, std::shared_ptr<Suspension<Woken>>> asleep;
+    {
+      const std::lock_guard lock(mutex_);
+      asleep.swap(sleepers_);
+    }
+    for (auto& [key, sleeper] : asleep) sleeper->abandon();
+  }
+
   std::size_t sleepers() const {
     const std::lock_guard lock(mutex_);
     return sleepers_.size();
