@@ -83,7 +83,8 @@ std::string reference_text(double value) {
   const int count = static_cast<int>(digits.size());
   if (magnitude >= 1e16 || magnitude < 1e-4) {
     out += digits.substr(0, 1);
-    if (count > 1) out += "." + digits.substr(1);
+    // Appended piece by piece: g++ 12 at -O3 warns falsely (-Wrestrict) on "." + string.
+    if (count > 1) out.append(".").append(digits, 1);
     return out + "e" + std::to_string(exponent);
   }
   if (exponent < 0) return out + "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;

@@ -54,7 +54,8 @@ std::expected<FetchAddress, std::string> read_fetch_address(std::string_view url
   }
   if (!is_https && colon == std::string_view::npos) return refused();
   std::string path(url.substr(path_start));
-  if (path.empty() || path.front() == '?') path.insert(0, "/");
+  // One character inserted, not a text: g++ 12 at -O3 warns falsely (-Wrestrict) on insert(0, "/").
+  if (path.empty() || path.front() == '?') path.insert(path.begin(), '/');
   if (!is_request_path(path)) return refused();
   return FetchAddress{.origin = std::string(url.substr(0, path_start)), .path = std::move(path), .is_https = is_https};
 }
