@@ -5,10 +5,10 @@
 # slowest build steps of each build tree from ninja's log. Run by hand; it takes a while.
 #
 # Usage: scripts/ci-budget.sh [FOLDER]
-#   FOLDER  a new or empty folder for the clones, the cache and the logs (default: a new folder
-#           under /var/tmp); kept afterwards.
+#   FOLDER  a folder for the clones, the cache and the logs (default: a new folder under /var/tmp);
+#           kept afterwards, without the clones' build trees (each is about 10 GB) unless KEEP=1.
 # Environment: CPUS, the CPU list for taskset (default 0,1); RUNS, "cold warm" (default) or one
-# of them.
+# of them (a warm run alone takes the cache already in FOLDER).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 folder=${1:-$(mktemp -d /var/tmp/benthorix-ci-budget.XXXXXX)}
@@ -53,4 +53,8 @@ for run in $runs; do
   done
   CCACHE_DIR="$cache" ccache -s 2>/dev/null | grep -E 'Hits|Misses' | sed 's/^/   ccache /' || true
   CCACHE_DIR="$cache" ccache -z >/dev/null 2>&1 || true
+  for tree in "$clone"/build/*/; do
+    [[ -f "$tree/.ninja_log" ]] && cp "$tree/.ninja_log" "$folder/$run-$(basename "$tree").ninja_log"
+  done
+  [[ ${KEEP:-0} == 1 ]] || rm -rf "$clone/build"
 done
