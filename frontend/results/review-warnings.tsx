@@ -16,7 +16,7 @@ import { GasFindingCollectors, useGasFindings } from "../planner/gases/gas-findi
 import { planMaximumDepth } from "../planner/inputs";
 import { usePlanStore } from "../planner/plan-store";
 import { registerHeaderWidget, type PlannerStep } from "../planner/planner-slots";
-import { displayedSummary } from "./plan-results";
+import { displayedSummary, displayedWarnings } from "./plan-results";
 import { replanState } from "./plan-triggers";
 import type { ReviewStore } from "./review-tabs";
 import { useShownPlan } from "./shown-plan";
@@ -34,8 +34,9 @@ import {
 } from "./review-model";
 
 /** The open plan's review warnings, kept by the one mounted collector. */
-export const reviewWarningsStore = createStore<{ warnings: ReviewWarning[]; coverageError: string | null }>(() => ({
+export const reviewWarningsStore = createStore<{ warnings: ReviewWarning[]; planned: ReviewWarning[]; coverageError: string | null }>(() => ({
   warnings: [],
+  planned: [],
   coverageError: null,
 }));
 
@@ -43,10 +44,17 @@ export function useReviewWarnings(): ReviewWarning[] {
   return useStore(reviewWarningsStore, (state) => state.warnings);
 }
 
+/** The planned dive's own warnings, whichever scenario the review focuses: what signing off is about. */
+export function usePlannedWarnings(): ReviewWarning[] {
+  return useStore(reviewWarningsStore, (state) => state.planned);
+}
+
 /** Gathers the plan's warnings from all their sources into `reviewWarningsStore`; draws nothing. */
 export function ReviewWarningsCollector({ store = usePlanStore }: { store?: ReviewStore }) {
   // The focused scenario's own warnings while one is shown.
   const { warnings: planWarnings, summary } = useShownPlan(store);
+  const mainWarnings = useStore(store, displayedWarnings);
+  const mainSummary = useStore(store, displayedSummary);
   const storeWarnings = useStore(store, (state) => state.warnings);
   const levels = useStore(store, (state) => state.levels);
   const gasMixes = useStore(store, (state) => state.gasMixes);
@@ -66,14 +74,29 @@ export function ReviewWarningsCollector({ store = usePlanStore }: { store?: Revi
       }),
     [planWarnings, coverage.coverageError, storeWarnings, gasMixes, findings, summary],
   );
+  const planned = useMemo(
+    () =>
+      reviewWarnings({
+        planWarnings: mainWarnings,
+        gasSetError: coverage.coverageError,
+        storeWarnings,
+        gasFindings: gasMixes.map((mix) => ({ mix, findings: findings[mix.id] ?? [] })),
+        summary: mainSummary,
+      }),
+    [mainWarnings, coverage.coverageError, storeWarnings, gasMixes, findings, mainSummary],
+  );
   const key = JSON.stringify(warnings);
+  const plannedKey = JSON.stringify(planned);
   useEffect(() => {
     reviewWarningsStore.setState({ warnings: JSON.parse(key) as ReviewWarning[] });
   }, [key]);
   useEffect(() => {
+    reviewWarningsStore.setState({ planned: JSON.parse(plannedKey) as ReviewWarning[] });
+  }, [plannedKey]);
+  useEffect(() => {
     reviewWarningsStore.setState({ coverageError: coverage.coverageError });
   }, [coverage.coverageError]);
-  useEffect(() => () => reviewWarningsStore.setState({ warnings: [], coverageError: null }), []);
+  useEffect(() => () => reviewWarningsStore.setState({ warnings: [], planned: [], coverageError: null }), []);
 
   return (
     <GasFindingCollectors
