@@ -1,7 +1,9 @@
 // The planner's screens as a new user meets them in Debian's Chromium, in the application itself
 // against the fake service and the real engine: Finalize lists the planned dive's own warnings and
 // one item per scenario with criticals whichever scenario the review focused (and without the
-// review ever being opened). Screenshots go to BENTHORIX_E2E_OUT.
+// review ever being opened); the gas dialog refuses a text it calls invalid; the profile fields
+// refuse a text that is not a number and say what they clamped; the engine's refusal of a depth is
+// said at the field and in the Review step's place. Screenshots go to BENTHORIX_E2E_OUT.
 import assert from "node:assert/strict";
 import { before, describe, it } from "node:test";
 
@@ -68,6 +70,11 @@ describe("planner screens in Chromium", { timeout: 600000 }, () => {
   const step = (page, name) => page.getByRole("navigation", { name: "Planner steps" }).getByRole("button", { name, exact: true });
   const finalizeButton = (page) => page.getByRole("button", { name: "Finalize plan", exact: true });
 
+  async function openSection(page, tab) {
+    await step(page, "Plan").click();
+    await page.getByRole("tab", { name: tab, exact: true }).click();
+  }
+
   it("lists the trimix plan's own criticals and every scenario's on Finalize, with a lost-gas scenario focused", async () => {
     const viewport = { width: 1400, height: 900 };
     const owner = account("ann-trimix@example.org");
@@ -132,6 +139,86 @@ describe("planner screens in Chromium", { timeout: 600000 }, () => {
 
     await page.locator(".warning-item", { hasText: label.replace(/^Acknowledge: /, "") }).getByRole("button", { name: "Show in Review" }).first().click();
     await page.locator(".scenario-bar__trigger").getByText(/All bailout gases/).waitFor();
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
+  it("never stores a gas the dialog called invalid", async () => {
+    const viewport = { width: 1400, height: 900 };
+    const owner = account("ann-gas@example.org");
+    const served = await servePlan(owner.user.id, "Trimix 60 m");
+    const { context, page, errors } = await openApp(owner, `/plans/${served.id}`, viewport);
+    await openSection(page, "Gases");
+    await page.getByRole("button", { name: "Edit Trimix 18/45" }).click();
+    const dialog = page.getByRole("dialog");
+    const oxygen = dialog.getByLabel("Oxygen", { exact: true });
+    const save = dialog.getByRole("button", { name: "Save", exact: true });
+    const next = dialog.getByRole("button", { name: "Cylinder & Role →" });
+
+    await oxygen.click();
+    await oxygen.press("Control+A");
+    await oxygen.pressSequentially("2x1");
+    await dialog.getByText("Enter a number").waitFor();
+    await dialog.getByLabel("Helium", { exact: true }).click();
+    assert.equal(await oxygen.inputValue(), "2x1", "the refused text stays with its message");
+    assert.equal(await save.isDisabled(), true);
+    assert.equal(await next.isDisabled(), true);
+    // The mix line never shows the leading digit as the mix.
+    assert.match(await dialog.locator(".wizard-mix").textContent(), /^TMX 18\/45 /);
+    writeScreenshot("gas dialog refusing 2x1", await page.screenshot());
+
+    await oxygen.fill("150");
+    await dialog.getByLabel("Helium", { exact: true }).click();
+    assert.equal(await oxygen.inputValue(), "150", "an out-of-range oxygen is never silently 100 %");
+    await dialog.getByText("Enter 0–100 %").waitFor();
+    assert.equal(await save.isDisabled(), true);
+
+    // A name that only stated the old mix follows the new one.
+    await oxygen.fill("21");
+    await until(async () => await save.isEnabled(), "a valid mix can be saved");
+    await save.click();
+    await dialog.waitFor({ state: "detached" });
+    await page.getByRole("article", { name: "TMX 21/45" }).waitFor();
+    assert.equal(await page.getByRole("article", { name: "Trimix 18/45" }).count(), 0);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
+  it("refuses a depth that is not a number, and says what it clamped", async () => {
+    const viewport = { width: 1400, height: 900 };
+    const owner = account("ann-profile@example.org");
+    const served = await servePlan(owner.user.id, "Trimix 60 m");
+    const { context, page, errors } = await openApp(owner, `/plans/${served.id}`, viewport);
+    await openSection(page, "Profile");
+    const depth = page.getByLabel("Depth", { exact: true });
+    const time = page.getByLabel("Bottom Time", { exact: true });
+    const label = page.getByLabel("Label (optional)");
+
+    await depth.click();
+    await depth.press("Control+A");
+    await depth.pressSequentially("4a5");
+    await page.getByText("Enter a depth").waitFor();
+    await label.click();
+    assert.equal(await depth.inputValue(), "60", "the stored depth is kept, not its leading digit");
+    await page.getByText("“4a5” is not a number. Kept 60 m.").waitFor();
+    writeScreenshot("profile fields refusing 4a5", await page.screenshot());
+
+    await depth.fill("-10");
+    await time.fill("-5");
+    await label.click();
+    assert.equal(await depth.inputValue(), "1");
+    assert.equal(await time.inputValue(), "0");
+    await page.getByText("Depth must be at least 1 m. Using 1 m.").waitFor();
+    await page.getByText("Bottom time cannot be negative. Using 0 min.").waitFor();
+    writeScreenshot("profile fields refusing -10", await page.screenshot());
+
+    // A depth past the engine's bounds: the engine's own words at the field and on the Plan step.
+    await depth.fill("400");
+    await label.click();
+    const refusal = /^Level 1 depth must be more than 0 m and at most 300 m\. It is 400 m\.$/;
+    await page.locator(".field__error").filter({ hasText: refusal }).waitFor({ timeout: 90000 });
+    await page.locator(".planner-block-reason").getByText(refusal).waitFor();
+    writeScreenshot("profile field with the engine refusing 400 m", await page.screenshot());
     assert.deepEqual(errors, []);
     await context.close();
   });

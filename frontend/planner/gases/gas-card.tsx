@@ -30,6 +30,8 @@ export interface GasCardProps {
   consumption?: GasConsumption;
 }
 
+export const LAST_GAS_TEXT = "A plan needs at least one gas: add another before removing this one";
+
 const CYLINDER_TYPE: Record<string, string> = { sidemount: "Sidemount", sling: "Stage", drop: "Drop Tank", onboard: "Onboard Diluent" };
 
 /** The cylinder type: "Onboard Oxygen", "Single", "Backmount Double", "Sidemount", "Stage", … */
@@ -179,7 +181,17 @@ export function GasCardView({ mix, blocks, primary, readOnly, canRemove, selecte
             {onEdit ? <Button variant="ghost" small icon="edit" aria-label={`Edit ${name}`} title={`Edit ${name}`} onClick={onEdit} /> : null}
             {onBlend ? <Button variant="ghost" small icon="blend" aria-label={`Blending calculator for ${name}`} title={`Blending calculator for ${name}`} onClick={onBlend} /> : null}
             {onRemove ? (
-              <Button variant="ghost" small icon="trash" color="error" aria-label={`Remove ${name}`} title={`Remove ${name}`} disabled={canRemove === false} onClick={onRemove} />
+              <Button
+                variant="ghost"
+                small
+                icon="trash"
+                color="error"
+                aria-label={`Remove ${name}`}
+                aria-description={canRemove === false ? LAST_GAS_TEXT : undefined}
+                title={canRemove === false ? LAST_GAS_TEXT : `Remove ${name}`}
+                disabled={canRemove === false}
+                onClick={onRemove}
+              />
             ) : null}
           </div>
         )}
