@@ -184,6 +184,28 @@ describe("planner screens in Chromium", { timeout: 600000 }, () => {
     await context.close();
   });
 
+  it("gives each fact one severity: the oxygen card takes the engine's, and the loop's oxygen block names oxygen", async () => {
+    const viewport = { width: 1400, height: 900 };
+    const owner = account("ann-severity@example.org");
+    const trimix = await servePlan(owner.user.id, "Trimix 60 m");
+    const ccr = await servePlan(owner.user.id, "Rebreather 80 m", "ccr");
+    const { context, page, errors } = await openApp(owner, `/plans/${trimix.id}`, viewport);
+    await openSection(page, "Gases");
+    const oxygen = page.getByRole("article", { name: "Oxygen" });
+    await oxygen.locator(".gas-advisory").first().waitFor({ timeout: 60000 });
+    const classes = await oxygen.locator(".gas-advisory").evaluateAll((items) => items.map((item) => item.className));
+    assert.ok(classes.length > 0 && classes.every((name) => name.endsWith("gas-advisory--error")), classes.join(", "));
+
+    await page.goto(`${service.origin}/plans/${ccr.id}`);
+    await page.locator(".planner-page").first().waitFor();
+    await openSection(page, "Gases");
+    const loopOxygen = page.getByRole("article", { name: "O₂" });
+    await loopOxygen.getByRole("region", { name: "Oxygen loop" }).waitFor();
+    assert.equal(await loopOxygen.getByRole("region", { name: "Diluent loop" }).count(), 0);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
   it("refuses a depth that is not a number, and says what it clamped", async () => {
     const viewport = { width: 1400, height: 900 };
     const owner = account("ann-profile@example.org");
