@@ -206,6 +206,43 @@ describe("planner screens in Chromium", { timeout: 600000 }, () => {
     await context.close();
   });
 
+  it("starts a new plan with the last plan's gases whole, its GF labelled by its preset, and a bailout stage on a stage cylinder", async () => {
+    const viewport = { width: 1400, height: 900 };
+    const owner = account("ann-defaults@example.org");
+    const trimix = await servePlan(owner.user.id, "Trimix 60 m");
+    const { context, page, errors } = await openApp(owner, `/plans/${trimix.id}`, viewport);
+    async function newPlan(name, rebreather = false) {
+      const create = page.getByRole("button", { name: "New plan", exact: true });
+      if (!(await create.first().isVisible())) await page.getByRole("button", { name: "Plans", exact: true }).click();
+      await create.first().click();
+      const details = page.getByRole("dialog", { name: "New Dive Plan" });
+      await details.getByLabel("Dive Name").fill(name);
+      if (rebreather) await details.getByText("Rebreather (CCR)").click();
+      await details.getByRole("button", { name: "Next →" }).click();
+      await page.getByRole("dialog", { name: "Invite your team" }).getByRole("button", { name: "Create plan →" }).click();
+      await page.getByRole("heading", { name }).first().waitFor();
+    }
+
+    await newPlan("Second trimix");
+    await openSection(page, "Gases");
+    await until(async () => (await page.locator(".gas-card__name").count()) === 3, "the last plan's three gases");
+    assert.deepEqual(await page.locator(".gas-card__name").allTextContents(), ["Trimix 18/45", "Nitrox 50", "Oxygen"]);
+    await page.getByRole("tab", { name: "Decompression", exact: true }).click();
+    assert.equal(await page.getByRole("button", { name: /^Moderate/ }).getAttribute("aria-pressed"), "true");
+    assert.equal(await page.getByText("Custom", { exact: true }).count(), 0);
+
+    await newPlan("First rebreather", true);
+    await openSection(page, "Gases");
+    await page.getByRole("button", { name: "Add gas mix" }).click();
+    const dialog = page.getByRole("dialog");
+    await dialog.getByRole("button", { name: "Cylinder & Role →" }).click();
+    await dialog.getByRole("radiogroup", { name: "Mount" }).getByRole("radio", { name: "Stage Tank" }).click();
+    assert.equal(await dialog.getByLabel("Cylinder Size").inputValue(), "11.1");
+    assert.equal(await dialog.getByLabel("Working Pressure").inputValue(), "207");
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
   it("refuses a depth that is not a number, and says what it clamped", async () => {
     const viewport = { width: 1400, height: 900 };
     const owner = account("ann-profile@example.org");

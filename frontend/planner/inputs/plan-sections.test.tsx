@@ -144,6 +144,10 @@ describe("deco section", () => {
     expect(screen.getByRole("button", { name: /Standard/ }).getAttribute("aria-pressed")).toBe("true");
     fireEvent.click(screen.getByRole("button", { name: /Conservative/ }));
     expect([config().gfLow, config().gfHigh]).toEqual([30, 70]);
+    act(() => usePlanStore.getState().updateConfig({ gfLow: 40 }));
+    // The pair a new plan starts from is a preset of its own.
+    expect(screen.getByRole("button", { name: /Moderate/ }).getAttribute("aria-pressed")).toBe("true");
+    expect(screen.queryByText("Custom")).toBeNull();
     act(() => usePlanStore.getState().updateConfig({ gfLow: 35 }));
     expect(screen.getByText("Custom")).toBeTruthy();
     expect(screen.getAllByText("GF 35/70").length).toBeGreaterThan(0);
