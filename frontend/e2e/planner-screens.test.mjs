@@ -243,6 +243,29 @@ describe("planner screens in Chromium", { timeout: 600000 }, () => {
     await context.close();
   });
 
+  it("starts every warning a diver reads with a capital, and the ICD note reads as a sentence", async () => {
+    const viewport = { width: 1400, height: 900 };
+    const owner = account("ann-texts@example.org");
+    const air = await servePlan(owner.user.id, "Air 45 m", "air");
+    const { context, page, errors } = await openApp(owner, `/plans/${air.id}`, viewport);
+    await step(page, "Finalize").click();
+    const messages = page.locator(".finalize-warnings .warning-item__message");
+    await page.locator(".finalize-warnings").getByText(/^Air runs out before the dive ends/).first().waitFor({ timeout: 90000 });
+    for (const text of await messages.allTextContents()) assert.match(text, /^[^a-z]/, text);
+    await step(page, "Review").click();
+    await page.getByRole("tab", { name: "Gas Consumption", exact: true }).click();
+    await page.getByText("Air runs out before the end of the dive.").waitFor({ timeout: 60000 });
+
+    const trimix = await servePlan(owner.user.id, "Trimix 60 m");
+    await page.goto(`${service.origin}/plans/${trimix.id}`);
+    await page.locator(".planner-page").first().waitFor();
+    await openSection(page, "ICD Safety");
+    await page.getByText("At 0 m every dive is checked, however shallow.").waitFor();
+    assert.equal(await page.getByText("0 checks every dive.").count(), 0);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
   it("refuses a depth that is not a number, and says what it clamped", async () => {
     const viewport = { width: 1400, height: 900 };
     const owner = account("ann-profile@example.org");

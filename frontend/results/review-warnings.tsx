@@ -8,6 +8,7 @@ import { useEffect, useMemo, useState, type ReactNode } from "react";
 import { useStore } from "zustand";
 import { createStore } from "zustand/vanilla";
 
+import { asSentence } from "../common-ui/format";
 import { Icon } from "../common-ui/icon";
 import type { IconName } from "../common-ui/icon-paths";
 import { Modal } from "../common-ui/modal";
@@ -137,7 +138,7 @@ export function WarningItem({ warning, tag, children }: { warning: ReviewWarning
     <li className={`warning-item warning-item--${warning.severity}`}>
       <Icon name={SEVERITY_ICONS[warning.severity]} size={18} className="warning-item__icon" />
       <span className={`warning-item__tag warning-item__tag--${warning.severity}`}>{tag}</span>
-      <span className="warning-item__message">{warning.message}</span>
+      <span className="warning-item__message">{asSentence(warning.message)}</span>
       {children}
     </li>
   );
