@@ -90,6 +90,14 @@ describe("warnings button and dialog", () => {
     expect(screen.getByRole("dialog", { name: "Dive Warnings" }).textContent).toContain(NO_WARNINGS_TEXT);
   });
 
+  it("names the scenario its counts are of, in the button and the dialog", () => {
+    render(<WarningsButton warnings={trimixWarnings()} scenario="Without any deco gas" />);
+    const button = screen.getByRole("button", { name: "Without any deco gas: 1 critical warning, 2 advisories. Open the warnings list" });
+    expect(button.getAttribute("title")).toBe("Without any deco gas: 1 critical warning, 2 advisories");
+    fireEvent.click(button);
+    expect(within(screen.getByRole("dialog", { name: "Dive Warnings" })).getByText("Scenario: Without any deco gas")).toBeTruthy();
+  });
+
   it("draws no button without warnings", () => {
     render(<WarningsButton warnings={[]} />);
     expect(screen.queryByRole("button")).toBeNull();
@@ -105,6 +113,16 @@ describe("review verdict and Settings tab", () => {
     expect(screen.getByRole("status").textContent).toBe("1 critical warning open. Decompression dive: first stop at 33 m, 52 min to surface.");
     fireEvent.click(screen.getByRole("tab", { name: "Settings" }));
     expect(screen.queryByRole("status")).toBeNull();
+  });
+
+  it("names a focused scenario in the verdict", () => {
+    const store = plannedStore();
+    const scenarios = capturedAnswer("plan_ccr_bailout.trimix_60m_20min").data as CcrBailoutResult;
+    act(() => store.setState({ bailoutOutput: scenarios, selectedBailoutId: "lod:g2" }));
+    setWarnings([]);
+    render(<ReviewBody store={store} />);
+    fireEvent.click(screen.getByRole("tab", { name: "Schedule" }));
+    expect(screen.getByRole("status").textContent).toMatch(/^Without 100%: Decompression dive: first stop at \d+ m, \d+ min to surface\.$/);
   });
 
   it("lists the levels, the gas mixes and every parameter group on the Settings tab", () => {

@@ -145,10 +145,17 @@ export function WarningItem({ warning, tag, children }: { warning: ReviewWarning
 }
 
 /** The "Dive Warnings" (or "Dive Notes") dialog. */
-export function WarningsDialog({ open, onClose, warnings }: { open: boolean; onClose: () => void; warnings: readonly ReviewWarning[] }) {
+export function WarningsDialog({ open, onClose, warnings, scenario }: { open: boolean; onClose: () => void; warnings: readonly ReviewWarning[]; scenario?: string | null }) {
   const groups = warningGroups(warnings);
   return (
-    <Modal open={open} onClose={onClose} title={warningDialogTitle(warningCounts(warnings))} size="md" className="warnings-dialog">
+    <Modal
+      open={open}
+      onClose={onClose}
+      title={warningDialogTitle(warningCounts(warnings))}
+      subtitle={scenario ? `Scenario: ${scenario}` : undefined}
+      size="md"
+      className="warnings-dialog"
+    >
       {groups.length === 0 ? (
         <p className="warnings-dialog__empty">{NO_WARNINGS_TEXT}</p>
       ) : (
@@ -167,10 +174,11 @@ export function WarningsDialog({ open, onClose, warnings }: { open: boolean; onC
   );
 }
 
-/** The header's warnings button with its dialog; nothing while the list is empty. */
-export function WarningsButton({ warnings }: { warnings: readonly ReviewWarning[] }) {
+/** The header's warnings button with its dialog; nothing while the list is empty. `scenario` names the plan they are of when it is not the planned dive. */
+export function WarningsButton({ warnings, scenario }: { warnings: readonly ReviewWarning[]; scenario?: string | null }) {
   const [open, setOpen] = useState(false);
-  const button = warningButton(warningCounts(warnings));
+  const counted = warningButton(warningCounts(warnings));
+  const button = counted && scenario ? { ...counted, title: `${scenario}: ${counted.title}`, label: `${scenario}: ${counted.label}` } : counted;
   return (
     <>
       {button ? (
@@ -185,32 +193,36 @@ export function WarningsButton({ warnings }: { warnings: readonly ReviewWarning[
           <span>{button.text}</span>
         </button>
       ) : null}
-      <WarningsDialog open={open && button !== null} onClose={() => setOpen(false)} warnings={warnings} />
+      <WarningsDialog open={open && button !== null} onClose={() => setOpen(false)} warnings={warnings} scenario={scenario} />
     </>
   );
 }
 
 /** The verdict line above the review's views; nothing without a usable summary. */
 export function PlanVerdictLine({ store = usePlanStore }: { store?: ReviewStore }) {
-  const { summary } = useShownPlan(store);
+  const { summary, focused } = useShownPlan(store);
   const warnings = useReviewWarnings();
   const verdict = planVerdict(summary, warningCounts(warnings).critical);
   if (!verdict) return null;
   return (
     <p className={`plan-verdict plan-verdict--${verdict.tone}`} role="status">
       <Icon name={verdict.tone === "danger" ? "critical" : "check"} size={16} />
-      <span>{verdict.text}</span>
+      <span>{focused ? `${focused.label}: ${verdict.text}` : verdict.text}</span>
     </p>
   );
 }
 
 /** The header's part: the one collector of the page and the warnings button. */
-export function HeaderWarnings({ store = usePlanStore }: { step: PlannerStep; store?: ReviewStore }) {
-  const warnings = useReviewWarnings();
+export function HeaderWarnings({ step, store = usePlanStore }: { step: PlannerStep; store?: ReviewStore }) {
+  const shown = useReviewWarnings();
+  const planned = usePlannedWarnings();
+  const { focused } = useShownPlan(store);
+  // Only the Review step follows a focused scenario, and then says which; elsewhere it is the plan.
+  const following = step === "review" && focused !== null;
   return (
     <>
       <ReviewWarningsCollector store={store} />
-      <WarningsButton warnings={warnings} />
+      <WarningsButton warnings={following ? shown : planned} scenario={following ? focused.label : null} />
     </>
   );
 }
