@@ -26,6 +26,18 @@ export function scenarioItemMessage(label: string, critical: number, unresolvabl
   return `${label}: ${plural(critical)}`;
 }
 
+/** A failed scenario run: what the scenarios hold is unknown, and that is one critical item too. */
+export function scenarioRunFailedItem(error: string): ScenarioCriticalItem {
+  return {
+    id: LOOP,
+    label: "Scenarios",
+    critical: 1,
+    unresolvable: false,
+    key: `scenario-run|${error}`,
+    message: `The scenarios could not be planned, so their warnings are unknown: ${error}`,
+  };
+}
+
 /** The scenarios of a run that must be acknowledged before finalizing, in the picker's order. */
 export function scenarioCriticalItems(output: CcrBailoutResult | null, rebreather: boolean): ScenarioCriticalItem[] {
   if (!output) return [];

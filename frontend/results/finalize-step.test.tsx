@@ -244,6 +244,13 @@ describe("finalize step, owner", () => {
     fireEvent.click(within(item as HTMLElement).getByRole("button", { name: "Show in Review" }));
     expect(setSelected).toHaveBeenCalledWith("lod:g1");
     expect(goTo).toHaveBeenCalledWith("review");
+
+    // A failed scenario run leaves their warnings unknown: one more item to acknowledge.
+    act(() => store.setState({ bailoutOutput: null, bailoutError: "Engine unreachable" }));
+    const failed = screen.getByRole("checkbox", { name: "Acknowledge: The scenarios could not be planned, so their warnings are unknown: Engine unreachable" });
+    expect(finalizeButton().hasAttribute("disabled")).toBe(true);
+    fireEvent.click(failed);
+    expect(finalizeButton().hasAttribute("disabled")).toBe(false);
   });
 
   it("finalizes with the trimmed name and the notes, keeps the old name for a blank one, and unfinalizes", () => {

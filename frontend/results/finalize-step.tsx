@@ -15,7 +15,7 @@ import { usePlanStore } from "../planner/plan-store";
 import { ownsPlan } from "../planner/planner-page";
 import { registerStepBody, type StepBodyProps } from "../planner/planner-slots";
 import { useFinalizeActions } from "./finalize-actions";
-import { scenarioCriticalItems, SCENARIOS_PENDING_TEXT, type ScenarioCriticalItem } from "./finalize-scenarios";
+import { scenarioCriticalItems, scenarioRunFailedItem, SCENARIOS_PENDING_TEXT, type ScenarioCriticalItem } from "./finalize-scenarios";
 import { useScenarioTrigger } from "./plan-triggers";
 import {
   ACKNOWLEDGE_TEXT,
@@ -152,7 +152,11 @@ export function FinalizeStep({ store = usePlanStore, goTo, session = currentPlan
   const bailoutOutput = useStore(store, (state) => state.bailoutOutput);
   const bailoutLoading = useStore(store, (state) => state.bailoutLoading);
   const rebreather = config.ccrMode === true;
-  const scenarios = useMemo(() => scenarioCriticalItems(bailoutOutput, rebreather), [bailoutOutput, rebreather]);
+  const bailoutError = useStore(store, (state) => state.bailoutError);
+  const scenarios = useMemo(
+    () => (bailoutError ? [scenarioRunFailedItem(bailoutError)] : scenarioCriticalItems(bailoutOutput, rebreather)),
+    [bailoutOutput, bailoutError, rebreather],
+  );
   const blockReason = useScheduleBlockReason(store);
   const slotActions = useFinalizeActions();
   const planId = record?.id ?? null;
