@@ -34,6 +34,7 @@ function Owned(props: Partial<NumberFieldProps> & { initial: number | null; onCo
 describe("NumberField", () => {
   const field = () => screen.getByLabelText("Stops") as HTMLInputElement;
   const alertText = () => screen.queryByRole("alert")?.textContent ?? null;
+  const notice = () => document.querySelector(".field__notice")?.textContent ?? null;
 
   it("holds 12 outside 1–10 with its message, and commits 10 on leaving", () => {
     const commits = vi.fn();
@@ -108,6 +109,54 @@ describe("NumberField", () => {
     expect(alertText()).toBeNull();
     rerender(<NumberField label="Stops" value={8} onCommit={() => {}} onClear={clear} />);
     expect(field().value).toBe("8");
+  });
+
+  it("puts the value from before the edit back for a text that is not a number, never its leading digits", () => {
+    const commits = vi.fn();
+    render(<Owned initial={45} min={1} unit="m" onCommitSpy={commits} />);
+    fireEvent.focus(field());
+    for (const text of ["4", "4a", "4a5"]) fireEvent.change(field(), { target: { value: text } });
+    expect(commits.mock.calls).toEqual([[4], [45]]);
+    expect(screen.getByTestId("value").textContent).toBe("45");
+    fireEvent.blur(field());
+    expect(field().value).toBe("45");
+    expect(notice()).toBe("“4a5” is not a number. Kept 45 m.");
+    fireEvent.change(field(), { target: { value: "46" } });
+    expect(notice()).toBeNull();
+  });
+
+  it.each([
+    [{ min: 1, unit: "m", rangeMessage: "Depth must be at least 1 m" }, "-10", "1", "Depth must be at least 1 m. Using 1 m."],
+    [{ min: 0, integer: true, unit: "min", rangeMessage: "Bottom time cannot be negative" }, "-5", "0", "Bottom time cannot be negative. Using 0 min."],
+    [{ min: 0, max: 100 }, "150", "100", "Enter 0–100. Using 100."],
+  ])("says what leaving clamped %o to", (rules, typed, used, said) => {
+    render(<Owned initial={20} {...rules} />);
+    fireEvent.change(field(), { target: { value: typed } });
+    expect(screen.getByTestId("value").textContent).toBe("20");
+    fireEvent.blur(field());
+    expect(field().value).toBe(used);
+    expect(screen.getByTestId("value").textContent).toBe(used);
+    expect(notice()).toBe(said);
+  });
+
+  it("keeps a refused text with its message when told to hold it, and reports whether it is acceptable", () => {
+    const validity = vi.fn();
+    const { unmount } = render(<Owned initial={18} min={0} max={100} integer holdInvalid onValidityChange={validity} />);
+    expect(validity.mock.calls).toEqual([[true]]);
+    fireEvent.focus(field());
+    fireEvent.change(field(), { target: { value: "2x1" } });
+    fireEvent.blur(field());
+    expect(field().value).toBe("2x1");
+    expect(alertText()).toBe("Enter a number");
+    expect(screen.getByTestId("value").textContent).toBe("18");
+    fireEvent.change(field(), { target: { value: "150" } });
+    fireEvent.blur(field());
+    expect(field().value).toBe("150");
+    expect(screen.getByTestId("value").textContent).toBe("18");
+    fireEvent.change(field(), { target: { value: "21" } });
+    expect(validity.mock.calls).toEqual([[true], [false], [true]]);
+    unmount();
+    expect(validity).toHaveBeenLastCalledWith(true);
   });
 
   it("shows an outside error first, and the caller's messages in place of its own", () => {

@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 
 import {
+  asSentence,
   formatDensity,
   formatDepth,
   formatFixed,
@@ -90,5 +91,16 @@ describe("relativeTime", () => {
     ["empty", "", ""],
   ])("%s", (_, when, expected) => {
     expect(relativeTime(when, now)).toBe(expected);
+  });
+});
+
+describe("sentences", () => {
+  it.each([
+    ["air runs out before the end of the dive.", "Air runs out before the end of the dive."],
+    ["18/45 is getting dense", "18/45 is getting dense"],
+    ["Oxygen pressure past the ceiling", "Oxygen pressure past the ceiling"],
+    ["", ""],
+  ])("%s reads %s", (text, sentence) => {
+    expect(asSentence(text)).toBe(sentence);
   });
 });

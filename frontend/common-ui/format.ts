@@ -125,3 +125,9 @@ export function relativeTime(when: string | number | Date, now: number | Date = 
   const dayMonth = `${date.getDate()} ${SHORT_MONTHS[date.getMonth()]}`;
   return date.getFullYear() === new Date(nowMs).getFullYear() ? dayMonth : `${dayMonth} ${date.getFullYear()}`;
 }
+
+/** A text as a sentence a diver reads: its first letter upper-case ("air runs out…" → "Air runs out…"). */
+export function asSentence(text: string): string {
+  const first = text.charAt(0);
+  return first === "" || first.toUpperCase() === first ? text : first.toUpperCase() + text.slice(1);
+}

@@ -132,6 +132,11 @@ describe("Finalize step in Chromium", { timeout: 420000 }, () => {
     await owner.page.getByRole("checkbox", { name: /^Acknowledge: Switching to 100% at 6 m/ }).check();
     assert.equal(await finalize.isDisabled(), true, "the advisories are still open");
     await owner.page.getByRole("checkbox", { name: /^I have read these \d+ advisories$/ }).check();
+    // Each scenario whose own plan carries critical warnings is one more item to acknowledge.
+    const scenarioItems = owner.page.getByRole("checkbox", { name: /^Acknowledge: .*: \d+ critical warnings?$/ });
+    await until(async () => (await scenarioItems.count()) > 0, "the scenarios' items");
+    assert.equal(await finalize.isDisabled(), true, "the scenarios are still open");
+    for (const item of await scenarioItems.all()) await item.check();
     await until(async () => await finalize.isEnabled(), "finalizing allowed");
     await owner.page.getByLabel("Plan Name").fill("   Course dive 2, Dahab   ");
     await finalize.click();
@@ -190,7 +195,7 @@ describe("Finalize step in Chromium", { timeout: 420000 }, () => {
       await openFinalize(page);
       await waitForWarnings(page);
       await page.locator(".team-readiness").getByText("Ready").first().waitFor();
-      await page.getByRole("checkbox", { name: /^Acknowledge: / }).check();
+      await page.getByRole("checkbox", { name: /^Acknowledge: Switching to 100% at 6 m/ }).check();
       await wholePage(page, `finalize step with acknowledgements and team at ${width}`, viewport);
 
       await page.getByRole("button", { name: /Open the warnings list$/ }).click();

@@ -148,11 +148,25 @@ describe("new plans", () => {
     expect(again.gasMixes).toHaveLength(1);
   });
 
+  it("copies the latest open-circuit plan's gases whole, deco gases included, never its bottom gas alone", () => {
+    const bottom = gas({ id: 7, name: "Trimix 18/45", o2: 18, he: 45, cylinders: { count: 2, mount: "back", sizeL: 12, workingPressureBar: 232 } });
+    const ean50 = gas({ id: 9, name: "EAN50", o2: 50, useType: "Deco Gas", switchDepth: 21, cylinders: { count: 1, mount: "sling", sizeL: 7 } });
+    const oxygen = gas({ id: 8, name: "Oxygen", o2: 100, useType: "Deco Gas", switchDepth: 6, cylinders: { count: 1, mount: "sling", sizeL: 7 } });
+    const last = plan({ levels: [{ id: 2, depth: 60, bottomTime: 20, label: "" }], gasMixes: [bottom, ean50, oxygen] });
+    const start = startProfile([last], false);
+    expect(start.gasMixes).toEqual([
+      { ...bottom, id: 1 },
+      { ...ean50, id: 2 },
+      { ...oxygen, id: 3 },
+    ]);
+    expect(start.gasMixes[1].cylinders).not.toBe(ean50.cylinders);
+  });
+
   it("starts without a matching plan from the defaults of each mode", () => {
     expect(startProfile([], false)).toEqual({
       levels: [{ id: 1, depth: 30, bottomTime: 20, label: "" }],
       gasMixes: [
-        { id: 1, name: "Air", o2: 21, he: 0, color: "#4a9eca", useType: "Bottom Gas", cylinders: { sizeL: 12, count: 1, workingPressureBar: 232, mount: "back" } },
+        { id: 1, name: "Air", o2: 21, he: 0, color: "#4a9eca", useType: "Bottom Gas", cylinders: { sizeL: 12, count: 2, workingPressureBar: 232, mount: "back" } },
       ],
     });
     expect(startProfile([plan({ gasMixes: [gas({})] })], false).levels[0].depth).toBe(30);

@@ -471,23 +471,26 @@ export interface StartProfile {
   gasMixes: PlanGasMix[];
 }
 
-/** The first level and gas of a new plan: copied from the latest plan of the same mode, else defaults. */
+/**
+ * The first level and the gases of a new plan: the latest plan of the same mode's first level and
+ * all of its gases (never its bottom gas without the deco gases the depth needs), else defaults.
+ */
 export function startProfile(plans: readonly PlanRecord[], ccrMode: boolean): StartProfile {
   const primaryUse: UseType = ccrMode ? "Onboard Diluent" : "Bottom Gas";
   for (let i = plans.length - 1; i >= 0; i--) {
     const plan = plans[i];
     if ((plan.config?.ccrMode ?? false) !== ccrMode || !plan.levels?.length) continue;
-    const gas = plan.gasMixes?.find((mix) => mix.useType === primaryUse);
-    if (!gas) continue;
+    if (!plan.gasMixes?.some((mix) => mix.useType === primaryUse)) continue;
     const first = plan.levels[0];
     return {
       levels: [{ id: 1, depth: first.depth, bottomTime: first.bottomTime, label: "" }],
-      gasMixes: [{ ...structuredClone(gas), id: 1 }],
+      gasMixes: plan.gasMixes.map((mix, index) => ({ ...structuredClone(mix), id: index + 1 })),
     };
   }
+  // A back-mounted twin set: one 12 L is short on an ordinary decompression dive.
   const cylinders: CylinderSet = ccrMode
     ? { sizeL: 3, count: 1, workingPressureBar: 200, mount: "onboard" }
-    : { sizeL: 12, count: 1, workingPressureBar: 232, mount: "back" };
+    : { sizeL: 12, count: 2, workingPressureBar: 232, mount: "back" };
   return {
     levels: [{ id: 1, depth: 30, bottomTime: 20, label: "" }],
     gasMixes: [{ id: 1, name: "Air", o2: 21, he: 0, color: "#4a9eca", useType: primaryUse, cylinders }],

@@ -19,6 +19,7 @@ import {
   type PlannerConfig,
   type PlanRecord,
 } from "./plan-model";
+import { inputRefusal } from "./inputs/gating";
 import { usePlanStore, type PlanStore } from "./plan-store";
 import { HEADER_ACTION_ORDER, HEADER_ACTION_TEXTS, usePlannerSlots, type HeaderActionId, type PlannerStep, type StepBodyProps } from "./planner-slots";
 
@@ -198,6 +199,8 @@ export function PlannerPage({ onNewPlan, onEditDetails }: PlannerPageProps) {
   const liveReason = usePlannerSlots((slots) => slots.liveBlockReason);
   const providedReason = usePlanStore((state) => blockReasonOf(state, reasons));
   const blockReason = liveReason ?? providedReason;
+  // The engine's refusal of the inputs, said on the Plan step rather than only in a title.
+  const planError = usePlanStore(inputRefusal);
   const narrow = useNarrowScreen();
   const [chosen, setChosen] = useState<{ planId: string | null; step: PlannerStep } | null>(null);
   // Opening another plan (and coming back to one) chooses its step again.
@@ -291,6 +294,12 @@ export function PlannerPage({ onNewPlan, onEditDetails }: PlannerPageProps) {
           </nav>
         }
       />
+      {step === "plan" && (blockReason !== null || planError !== null) ? (
+        <div className="planner-block-reason" role="status">
+          {planError !== null ? <p className="planner-block-reason__text">{planError}</p> : null}
+          {blockReason !== null && blockReason !== planError ? <p className="planner-block-reason__text">{blockReason}</p> : null}
+        </div>
+      ) : null}
       {step === "plan" && isOwner && status === "finalized" ? <p className="planner-notice" role="note">{FINALIZED_OWNER_NOTICE}</p> : null}
       {step === "plan" && isOwner && status === "completed" ? <p className="planner-notice" role="note">{COMPLETED_OWNER_NOTICE}</p> : null}
       <div className="planner-step" data-step={step}>

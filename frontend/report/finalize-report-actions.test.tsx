@@ -35,7 +35,7 @@ const buttons = () => ["View report", "Export PDF"].map((name) => screen.getByRo
 
 beforeEach(() => {
   localStorage.clear();
-  reviewWarningsStore.setState({ warnings: [], coverageError: null });
+  reviewWarningsStore.setState({ warnings: [], planned: [], coverageError: null });
   replanState.setState({ pending: false });
 });
 

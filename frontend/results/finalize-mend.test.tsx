@@ -20,7 +20,7 @@ let uninstall: () => void;
 
 beforeEach(() => {
   localStorage.clear();
-  reviewWarningsStore.setState({ warnings: [], coverageError: null });
+  reviewWarningsStore.setState({ warnings: [], planned: [], coverageError: null });
   bridge = new DeferringBridge(engines.url);
   bridge.passThrough = true;
   uninstall = installBridge(bridge);

@@ -1,6 +1,6 @@
 import { act, fireEvent, render, renderHook, screen, waitFor, within } from "@testing-library/react";
 import { setupServer } from "msw/node";
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 
 import type { CcrBailoutResult, PlanResult } from "../planner/engine-types";
 import { createPlanStore } from "../planner/plan-store";
@@ -9,6 +9,7 @@ import { createModel } from "../test/fake-service/model.mjs";
 import { fakeServiceHandlers } from "../test/fake-service/msw-handlers";
 import { toChartStep } from "./chart-step";
 import { registerFinalizeAction } from "./finalize-actions";
+import { SCENARIOS_PENDING_TEXT } from "./finalize-scenarios";
 import { useHeaderMetrics } from "./header-metrics";
 import { FinalizeStep } from "./finalize-step";
 import { ACKNOWLEDGE_TEXT, NO_WARNINGS_TEXT, reviewWarnings, type ReviewWarning } from "./review-model";
@@ -52,13 +53,14 @@ function plannedStore(record = TRIMIX_REFERENCE) {
   return store;
 }
 
-const setWarnings = (warnings: ReviewWarning[]) => act(() => reviewWarningsStore.setState({ warnings }));
+// The main plan is shown in these tests: its list is both the shown and the planned dive's.
+const setWarnings = (warnings: ReviewWarning[]) => act(() => reviewWarningsStore.setState({ warnings, planned: warnings }));
 const finalizeButton = () => screen.getByRole("button", { name: /^(Finalize plan|Unfinalize)$/ });
 const checkboxes = () => screen.queryAllByRole("checkbox") as HTMLInputElement[];
 
 beforeEach(() => {
   localStorage.clear();
-  reviewWarningsStore.setState({ warnings: [], coverageError: null });
+  reviewWarningsStore.setState({ warnings: [], planned: [], coverageError: null });
 });
 
 describe("warnings button and dialog", () => {
@@ -88,6 +90,14 @@ describe("warnings button and dialog", () => {
     expect(screen.getByRole("dialog", { name: "Dive Warnings" }).textContent).toContain(NO_WARNINGS_TEXT);
   });
 
+  it("names the scenario its counts are of, in the button and the dialog", () => {
+    render(<WarningsButton warnings={trimixWarnings()} scenario="Without any deco gas" />);
+    const button = screen.getByRole("button", { name: "Without any deco gas: 1 critical warning, 2 advisories. Open the warnings list" });
+    expect(button.getAttribute("title")).toBe("Without any deco gas: 1 critical warning, 2 advisories");
+    fireEvent.click(button);
+    expect(within(screen.getByRole("dialog", { name: "Dive Warnings" })).getByText("Scenario: Without any deco gas")).toBeTruthy();
+  });
+
   it("draws no button without warnings", () => {
     render(<WarningsButton warnings={[]} />);
     expect(screen.queryByRole("button")).toBeNull();
@@ -103,6 +113,16 @@ describe("review verdict and Settings tab", () => {
     expect(screen.getByRole("status").textContent).toBe("1 critical warning open. Decompression dive: first stop at 33 m, 52 min to surface.");
     fireEvent.click(screen.getByRole("tab", { name: "Settings" }));
     expect(screen.queryByRole("status")).toBeNull();
+  });
+
+  it("names a focused scenario in the verdict", () => {
+    const store = plannedStore();
+    const scenarios = capturedAnswer("plan_ccr_bailout.trimix_60m_20min").data as CcrBailoutResult;
+    act(() => store.setState({ bailoutOutput: scenarios, selectedBailoutId: "lod:g2" }));
+    setWarnings([]);
+    render(<ReviewBody store={store} />);
+    fireEvent.click(screen.getByRole("tab", { name: "Schedule" }));
+    expect(screen.getByRole("status").textContent).toMatch(/^Without 100%: Decompression dive: first stop at \d+ m, \d+ min to surface\.$/);
   });
 
   it("lists the levels, the gas mixes and every parameter group on the Settings tab", () => {
@@ -192,6 +212,44 @@ describe("finalize step, owner", () => {
     expect(finalizeButton().hasAttribute("disabled")).toBe(true);
     expect(screen.getByRole("checkbox", { name: "I have read these 3 advisories" })).toHaveProperty("checked", false);
     fireEvent.click(screen.getByRole("checkbox", { name: "I have read these 3 advisories" }));
+    expect(finalizeButton().hasAttribute("disabled")).toBe(false);
+  });
+
+  it("lists the planned dive's own items whatever is focused, and one item per scenario with criticals, each asked for", () => {
+    const store = plannedStore();
+    const scenarios = capturedAnswer("plan_ccr_bailout.trimix_60m_20min").data as CcrBailoutResult;
+    // The review focused a lost-gas plan: its list is what the shown store holds, not the plan's.
+    act(() => store.setState({ bailoutOutput: null, bailoutLoading: true, selectedBailoutId: "lod:all" }));
+    act(() => reviewWarningsStore.setState({ warnings: [{ key: "error|Short", severity: "error", message: "Short" }], planned: trimixWarnings() }));
+    const goTo = vi.fn();
+    render(<FinalizeStep store={store} session={null} goTo={goTo} />);
+    expect(finalizeButton().getAttribute("title")).toBe(SCENARIOS_PENDING_TEXT);
+    act(() => store.setState({ bailoutOutput: scenarios, bailoutLoading: false }));
+    expect(screen.getByRole("region", { name: "This plan has 3 critical warnings, 2 advisories" })).toBeTruthy();
+    expect(screen.queryByText("Short")).toBeNull();
+    const items = screen.getAllByRole("checkbox", { name: /^Acknowledge: Without / });
+    expect(items.map((item) => item.getAttribute("aria-label"))).toEqual([
+      "Acknowledge: Without any deco gas: 1 critical warning",
+      "Acknowledge: Without 50%: 1 critical warning",
+    ]);
+    fireEvent.click(screen.getByRole("checkbox", { name: /^Acknowledge: Switching to 100% at 6 m/ }));
+    fireEvent.click(screen.getByRole("checkbox", { name: "I have read these 2 advisories" }));
+    expect(finalizeButton().getAttribute("title")).toBe(ACKNOWLEDGE_TEXT);
+    for (const item of items) fireEvent.click(item);
+    expect(finalizeButton().hasAttribute("disabled")).toBe(false);
+
+    const setSelected = vi.fn(async () => undefined);
+    act(() => store.setState({ setSelectedBailoutId: setSelected }));
+    const item = screen.getByText("Without 50%: 1 critical warning").closest("li")!;
+    fireEvent.click(within(item as HTMLElement).getByRole("button", { name: "Show in Review" }));
+    expect(setSelected).toHaveBeenCalledWith("lod:g1");
+    expect(goTo).toHaveBeenCalledWith("review");
+
+    // A failed scenario run leaves their warnings unknown: one more item to acknowledge.
+    act(() => store.setState({ bailoutOutput: null, bailoutError: "Engine unreachable" }));
+    const failed = screen.getByRole("checkbox", { name: "Acknowledge: The scenarios could not be planned, so their warnings are unknown: Engine unreachable" });
+    expect(finalizeButton().hasAttribute("disabled")).toBe(true);
+    fireEvent.click(failed);
     expect(finalizeButton().hasAttribute("disabled")).toBe(false);
   });
 

@@ -3,7 +3,7 @@
 // the team's readiness. Nothing is signed off while the plan has no schedule that matches its inputs.
 import "./review-extras.css";
 
-import { useState } from "react";
+import { useMemo, useState } from "react";
 import { useStore } from "zustand";
 
 import { Button } from "../common-ui/button";
@@ -15,6 +15,8 @@ import { usePlanStore } from "../planner/plan-store";
 import { ownsPlan } from "../planner/planner-page";
 import { registerStepBody, type StepBodyProps } from "../planner/planner-slots";
 import { useFinalizeActions } from "./finalize-actions";
+import { scenarioCriticalItems, scenarioRunFailedItem, SCENARIOS_PENDING_TEXT, type ScenarioCriticalItem } from "./finalize-scenarios";
+import { useScenarioTrigger } from "./plan-triggers";
 import {
   ACKNOWLEDGE_TEXT,
   acknowledgementsOpen,
@@ -32,12 +34,15 @@ import {
   type ReviewWarning,
 } from "./review-model";
 import type { ReviewStore } from "./review-tabs";
-import { useReviewWarnings, useScheduleBlockReason, WarningItem } from "./review-warnings";
+import { usePlannedWarnings, useScheduleBlockReason, WarningItem } from "./review-warnings";
 import { SettingsGroups } from "./settings-view";
 import { useTeamReadiness, type TeamReadiness } from "./team-readiness";
 
 interface WarningsSectionProps {
   warnings: readonly ReviewWarning[];
+  /** The scenarios with criticals of their own, each one critical item. */
+  scenarios: readonly ScenarioCriticalItem[];
+  onShowScenario(id: string): void;
   /** Checkboxes are offered to the owner of a plan not yet finalized. */
   acknowledging: boolean;
   acknowledged: ReadonlySet<string>;
@@ -54,8 +59,9 @@ function Acknowledgement({ label, checked, onChange, spoken }: { label: string; 
   );
 }
 
-function WarningsSection({ warnings, acknowledging, acknowledged, onAcknowledge, onFix }: WarningsSectionProps) {
-  const counts = warningCounts(warnings);
+function WarningsSection({ warnings, scenarios, onShowScenario, acknowledging, acknowledged, onAcknowledge, onFix }: WarningsSectionProps) {
+  const own = warningCounts(warnings);
+  const counts = { ...own, critical: own.critical + scenarios.length };
   const title = finalizeWarningsTitle(counts);
   if (!title) return null;
   const critical = warnings.filter((warning) => warning.severity === "error");
@@ -78,6 +84,21 @@ function WarningsSection({ warnings, acknowledging, acknowledged, onAcknowledge,
                 spoken={`Acknowledge: ${warning.message}`}
                 checked={acknowledged.has(warning.key)}
                 onChange={(on) => onAcknowledge(warning.key, on)}
+              />
+            ) : null}
+          </WarningItem>
+        ))}
+        {scenarios.map((item) => (
+          <WarningItem key={item.key} warning={{ key: item.key, severity: "error", message: item.message }} tag="Critical">
+            <button type="button" className="finalize-scenario-link" onClick={() => onShowScenario(item.id)}>
+              Show in Review
+            </button>
+            {acknowledging ? (
+              <Acknowledgement
+                label="I acknowledge this scenario's critical warnings"
+                spoken={`Acknowledge: ${item.message}`}
+                checked={acknowledged.has(item.key)}
+                onChange={(on) => onAcknowledge(item.key, on)}
               />
             ) : null}
           </WarningItem>
@@ -125,7 +146,17 @@ export function FinalizeStep({ store = usePlanStore, goTo, session = currentPlan
   const gasMixes = useStore(store, (state) => state.gasMixes);
   const config = useStore(store, (state) => state.config);
   const gfSolver = useStore(store, (state) => state.gfSolverOutput);
-  const warnings = useReviewWarnings();
+  // The planned dive's own list, whatever the review last focused, and every scenario's criticals.
+  const warnings = usePlannedWarnings();
+  useScenarioTrigger(store);
+  const bailoutOutput = useStore(store, (state) => state.bailoutOutput);
+  const bailoutLoading = useStore(store, (state) => state.bailoutLoading);
+  const rebreather = config.ccrMode === true;
+  const bailoutError = useStore(store, (state) => state.bailoutError);
+  const scenarios = useMemo(
+    () => (bailoutError ? [scenarioRunFailedItem(bailoutError)] : scenarioCriticalItems(bailoutOutput, rebreather)),
+    [bailoutOutput, bailoutError, rebreather],
+  );
   const blockReason = useScheduleBlockReason(store);
   const slotActions = useFinalizeActions();
   const planId = record?.id ?? null;
@@ -149,8 +180,10 @@ export function FinalizeStep({ store = usePlanStore, goTo, session = currentPlan
     planFinalized: finalized,
   });
 
-  const acknowledgeOpen = acknowledgementsOpen(warnings, shown.acknowledged, finalized);
-  const finalizeReason = finalized ? null : (blockReason ?? (acknowledgeOpen ? ACKNOWLEDGE_TEXT : null));
+  const acknowledgeOpen =
+    acknowledgementsOpen(warnings, shown.acknowledged, finalized) || (!finalized && scenarios.some((item) => !shown.acknowledged.has(item.key)));
+  // A scenario still being planned may yet bring a critical item.
+  const finalizeReason = finalized ? null : (blockReason ?? (bailoutLoading ? SCENARIOS_PENDING_TEXT : acknowledgeOpen ? ACKNOWLEDGE_TEXT : null));
 
   const acknowledge = (key: string, on: boolean) =>
     setShown((previous) => {
@@ -187,6 +220,11 @@ export function FinalizeStep({ store = usePlanStore, goTo, session = currentPlan
 
       <WarningsSection
         warnings={warnings}
+        scenarios={scenarios}
+        onShowScenario={(id) => {
+          void store.getState().setSelectedBailoutId(id);
+          goTo?.("review");
+        }}
         acknowledging={owner && !finalized}
         acknowledged={shown.acknowledged}
         onAcknowledge={acknowledge}

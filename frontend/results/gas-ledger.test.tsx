@@ -47,6 +47,8 @@ describe("readiness line", () => {
     expect(readinessLine(entries(short).slice(1))).toBe("50% runs out before the end of the dive.");
     expect(readinessLine(entries(short).slice(2))).toBe("100% finishes inside its rule of thirds reserve.");
     expect(readinessLine(entries(reference))).toBe("18/45 finishes inside its rule of thirds reserve.");
+    // A gas the engine names in lower case still starts the sentence with a capital.
+    expect(readinessLine([{ gasName: "air", verdict: "Short", reserveRule: "Thirds" }])).toBe("Air runs out before the end of the dive.");
     expect(readinessLine(entries(reference).slice(1))).toBe("All cylinders finish above their reserve.");
     expect(readinessLine([entries(short)[2], entries(reference)[0]])).toBe("2 cylinders finish inside their reserve.");
     expect(readinessLine(ledgerFromGasUse([{ ...ccr.summary.gasConsumption[0], openingVolumeL: null }], []))).toBeNull();

@@ -1,7 +1,7 @@
 // The gas account of a plan as the review reads it: one card per cylinder with its phase-by-phase
 // ledger, a rebreather's oxygen and diluent requirement against what is carried, and which of them
 // the gas view shows for the main plan or a focused scenario. Drawing-free; the views render these.
-import { formatFixed, formatTrimmed, MISSING } from "../common-ui/format";
+import { asSentence, formatFixed, formatTrimmed, MISSING } from "../common-ui/format";
 import type { CcrDiluentBudget, CcrGasBudget, GasBudgetTerm, GasLedgerEntry, GasLedgerPhase, GasUseRow, PlanSummary } from "../planner/engine-types";
 import type { PlanGasMix, PlannerConfig } from "../planner/plan-model";
 import { cylinderSizeLabel, cylinderTypeLabel } from "../planner/gases/gas-card";
@@ -60,10 +60,10 @@ function uniqueTags(tags: readonly (string | null | undefined)[]): string[] {
 /** The sentence over all cylinders: who runs out, who ends inside the reserve, or that all are fine. */
 export function readinessLine(entries: readonly Pick<LedgerEntry, "gasName" | "verdict" | "reserveRule">[]): string | null {
   const short = entries.filter((entry) => entry.verdict === "Short");
-  if (short.length === 1) return `${short[0].gasName} runs out before the end of the dive.`;
+  if (short.length === 1) return asSentence(`${short[0].gasName} runs out before the end of the dive.`);
   if (short.length > 1) return `${short.length} cylinders run out before the end of the dive.`;
   const reserve = entries.filter((entry) => entry.verdict === "IntoReserve");
-  if (reserve.length === 1) return `${reserve[0].gasName} finishes inside its ${(reserve[0].reserveRule ?? "").toLowerCase()} reserve.`;
+  if (reserve.length === 1) return asSentence(`${reserve[0].gasName} finishes inside its ${(reserve[0].reserveRule ?? "").toLowerCase()} reserve.`);
   if (reserve.length > 1) return `${reserve.length} cylinders finish inside their reserve.`;
   if (entries.some((entry) => entry.verdict === "Ok")) return "All cylinders finish above their reserve.";
   return null;

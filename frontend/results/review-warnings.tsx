@@ -8,6 +8,7 @@ import { useEffect, useMemo, useState, type ReactNode } from "react";
 import { useStore } from "zustand";
 import { createStore } from "zustand/vanilla";
 
+import { asSentence } from "../common-ui/format";
 import { Icon } from "../common-ui/icon";
 import type { IconName } from "../common-ui/icon-paths";
 import { Modal } from "../common-ui/modal";
@@ -16,7 +17,7 @@ import { GasFindingCollectors, useGasFindings } from "../planner/gases/gas-findi
 import { planMaximumDepth } from "../planner/inputs";
 import { usePlanStore } from "../planner/plan-store";
 import { registerHeaderWidget, type PlannerStep } from "../planner/planner-slots";
-import { displayedSummary } from "./plan-results";
+import { displayedSummary, displayedWarnings } from "./plan-results";
 import { replanState } from "./plan-triggers";
 import type { ReviewStore } from "./review-tabs";
 import { useShownPlan } from "./shown-plan";
@@ -34,8 +35,9 @@ import {
 } from "./review-model";
 
 /** The open plan's review warnings, kept by the one mounted collector. */
-export const reviewWarningsStore = createStore<{ warnings: ReviewWarning[]; coverageError: string | null }>(() => ({
+export const reviewWarningsStore = createStore<{ warnings: ReviewWarning[]; planned: ReviewWarning[]; coverageError: string | null }>(() => ({
   warnings: [],
+  planned: [],
   coverageError: null,
 }));
 
@@ -43,10 +45,17 @@ export function useReviewWarnings(): ReviewWarning[] {
   return useStore(reviewWarningsStore, (state) => state.warnings);
 }
 
+/** The planned dive's own warnings, whichever scenario the review focuses: what signing off is about. */
+export function usePlannedWarnings(): ReviewWarning[] {
+  return useStore(reviewWarningsStore, (state) => state.planned);
+}
+
 /** Gathers the plan's warnings from all their sources into `reviewWarningsStore`; draws nothing. */
 export function ReviewWarningsCollector({ store = usePlanStore }: { store?: ReviewStore }) {
   // The focused scenario's own warnings while one is shown.
   const { warnings: planWarnings, summary } = useShownPlan(store);
+  const mainWarnings = useStore(store, displayedWarnings);
+  const mainSummary = useStore(store, displayedSummary);
   const storeWarnings = useStore(store, (state) => state.warnings);
   const levels = useStore(store, (state) => state.levels);
   const gasMixes = useStore(store, (state) => state.gasMixes);
@@ -66,14 +75,29 @@ export function ReviewWarningsCollector({ store = usePlanStore }: { store?: Revi
       }),
     [planWarnings, coverage.coverageError, storeWarnings, gasMixes, findings, summary],
   );
+  const planned = useMemo(
+    () =>
+      reviewWarnings({
+        planWarnings: mainWarnings,
+        gasSetError: coverage.coverageError,
+        storeWarnings,
+        gasFindings: gasMixes.map((mix) => ({ mix, findings: findings[mix.id] ?? [] })),
+        summary: mainSummary,
+      }),
+    [mainWarnings, coverage.coverageError, storeWarnings, gasMixes, findings, mainSummary],
+  );
   const key = JSON.stringify(warnings);
+  const plannedKey = JSON.stringify(planned);
   useEffect(() => {
     reviewWarningsStore.setState({ warnings: JSON.parse(key) as ReviewWarning[] });
   }, [key]);
   useEffect(() => {
+    reviewWarningsStore.setState({ planned: JSON.parse(plannedKey) as ReviewWarning[] });
+  }, [plannedKey]);
+  useEffect(() => {
     reviewWarningsStore.setState({ coverageError: coverage.coverageError });
   }, [coverage.coverageError]);
-  useEffect(() => () => reviewWarningsStore.setState({ warnings: [], coverageError: null }), []);
+  useEffect(() => () => reviewWarningsStore.setState({ warnings: [], planned: [], coverageError: null }), []);
 
   return (
     <GasFindingCollectors
@@ -114,17 +138,24 @@ export function WarningItem({ warning, tag, children }: { warning: ReviewWarning
     <li className={`warning-item warning-item--${warning.severity}`}>
       <Icon name={SEVERITY_ICONS[warning.severity]} size={18} className="warning-item__icon" />
       <span className={`warning-item__tag warning-item__tag--${warning.severity}`}>{tag}</span>
-      <span className="warning-item__message">{warning.message}</span>
+      <span className="warning-item__message">{asSentence(warning.message)}</span>
       {children}
     </li>
   );
 }
 
 /** The "Dive Warnings" (or "Dive Notes") dialog. */
-export function WarningsDialog({ open, onClose, warnings }: { open: boolean; onClose: () => void; warnings: readonly ReviewWarning[] }) {
+export function WarningsDialog({ open, onClose, warnings, scenario }: { open: boolean; onClose: () => void; warnings: readonly ReviewWarning[]; scenario?: string | null }) {
   const groups = warningGroups(warnings);
   return (
-    <Modal open={open} onClose={onClose} title={warningDialogTitle(warningCounts(warnings))} size="md" className="warnings-dialog">
+    <Modal
+      open={open}
+      onClose={onClose}
+      title={warningDialogTitle(warningCounts(warnings))}
+      subtitle={scenario ? `Scenario: ${scenario}` : undefined}
+      size="md"
+      className="warnings-dialog"
+    >
       {groups.length === 0 ? (
         <p className="warnings-dialog__empty">{NO_WARNINGS_TEXT}</p>
       ) : (
@@ -143,10 +174,11 @@ export function WarningsDialog({ open, onClose, warnings }: { open: boolean; onC
   );
 }
 
-/** The header's warnings button with its dialog; nothing while the list is empty. */
-export function WarningsButton({ warnings }: { warnings: readonly ReviewWarning[] }) {
+/** The header's warnings button with its dialog; nothing while the list is empty. `scenario` names the plan they are of when it is not the planned dive. */
+export function WarningsButton({ warnings, scenario }: { warnings: readonly ReviewWarning[]; scenario?: string | null }) {
   const [open, setOpen] = useState(false);
-  const button = warningButton(warningCounts(warnings));
+  const counted = warningButton(warningCounts(warnings));
+  const button = counted && scenario ? { ...counted, title: `${scenario}: ${counted.title}`, label: `${scenario}: ${counted.label}` } : counted;
   return (
     <>
       {button ? (
@@ -161,32 +193,36 @@ export function WarningsButton({ warnings }: { warnings: readonly ReviewWarning[
           <span>{button.text}</span>
         </button>
       ) : null}
-      <WarningsDialog open={open && button !== null} onClose={() => setOpen(false)} warnings={warnings} />
+      <WarningsDialog open={open && button !== null} onClose={() => setOpen(false)} warnings={warnings} scenario={scenario} />
     </>
   );
 }
 
 /** The verdict line above the review's views; nothing without a usable summary. */
 export function PlanVerdictLine({ store = usePlanStore }: { store?: ReviewStore }) {
-  const { summary } = useShownPlan(store);
+  const { summary, focused } = useShownPlan(store);
   const warnings = useReviewWarnings();
   const verdict = planVerdict(summary, warningCounts(warnings).critical);
   if (!verdict) return null;
   return (
     <p className={`plan-verdict plan-verdict--${verdict.tone}`} role="status">
       <Icon name={verdict.tone === "danger" ? "critical" : "check"} size={16} />
-      <span>{verdict.text}</span>
+      <span>{focused ? `${focused.label}: ${verdict.text}` : verdict.text}</span>
     </p>
   );
 }
 
 /** The header's part: the one collector of the page and the warnings button. */
-export function HeaderWarnings({ store = usePlanStore }: { step: PlannerStep; store?: ReviewStore }) {
-  const warnings = useReviewWarnings();
+export function HeaderWarnings({ step, store = usePlanStore }: { step: PlannerStep; store?: ReviewStore }) {
+  const shown = useReviewWarnings();
+  const planned = usePlannedWarnings();
+  const { focused } = useShownPlan(store);
+  // Only the Review step follows a focused scenario, and then says which; elsewhere it is the plan.
+  const following = step === "review" && focused !== null;
   return (
     <>
       <ReviewWarningsCollector store={store} />
-      <WarningsButton warnings={warnings} />
+      <WarningsButton warnings={following ? shown : planned} scenario={following ? focused.label : null} />
     </>
   );
 }

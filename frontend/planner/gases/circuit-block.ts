@@ -4,7 +4,7 @@ import type { PlanGasMix } from "../plan-model";
 import { useDebouncedEngineCall } from "./engine-call";
 import {
   analysisInput,
-  CIRCUIT_TITLES,
+  circuitTitle,
   circuitPpO2Limit,
   evaluationDepth,
   needsModLookup,
@@ -44,7 +44,7 @@ export function useCircuitBlock(mix: Partial<PlanGasMix>, circuit: Circuit, cond
   const error = lookupArgs && lookup.error ? lookup.error : shown.error;
   return {
     circuit,
-    title: CIRCUIT_TITLES[circuit],
+    title: circuitTitle(circuit, mix.useType),
     limitBar,
     depth,
     analysis: shown.data,

@@ -4,7 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { capturedEngineCall } from "../../test/engine-answers/captured-engine";
 import type { AnalysisResult } from "../engine-types";
 import type { PlanGasMix } from "../plan-model";
-import { GasCard } from "./gas-card";
+import { GasCard, LAST_GAS_TEXT } from "./gas-card";
 import { ENGINE_QUIET_MS } from "./engine-call";
 
 const callEngine = vi.hoisted(() => vi.fn());
@@ -100,7 +100,7 @@ describe("gas card against the engine", () => {
     expect(advisories.every((text) => /^(Open circuit|Diluent loop): /.test(text))).toBe(true);
   });
 
-  it("marks a card whose gas breaks its limits and lists warnings before notes", async () => {
+  it("marks a card whose gas breaks its limits and lists the engine's errors, then warnings, then notes", async () => {
     const air: PlanGasMix = { ...ean50, id: 1, name: "Air", o2: 21, useType: "Bottom Gas", cylinders: { sizeL: 12, count: 2, workingPressureBar: 232, mount: "back" }, limitsOc: { maxPpO2Bar: 1.4 } };
     const { container } = render(<GasCard mix={air} planMaxDepthM={70} {...salt} />);
     await settle();
@@ -108,8 +108,20 @@ describe("gas card against the engine", () => {
     expect(screen.getByText("Primary")).toBeTruthy();
     expect(screen.getByText("Bottom Gas · Backmount Double · 12 L × 2 · 232 bar")).toBeTruthy();
     const severities = Array.from(container.querySelectorAll(".gas-advisory")).map((item) => item.className.replace("gas-advisory gas-advisory--", ""));
-    expect(severities[0]).toBe("warning");
-    expect(severities.indexOf("info") === -1 || severities.lastIndexOf("warning") < severities.indexOf("info")).toBe(true);
+    // Air at 70 m is past the 1.6 bar ceiling: the engine's Error, as the plan's warnings list says it.
+    expect(severities[0]).toBe("error");
+    const rank = { error: 0, warning: 1, info: 2 } as Record<string, number>;
+    expect(severities.map((severity) => rank[severity])).toEqual([...severities.map((severity) => rank[severity])].sort());
+  });
+
+  it("heads the loop's oxygen block with oxygen, and says why the last gas cannot be removed", () => {
+    callEngine.mockImplementation(() => new Promise(() => {}));
+    const oxygen: PlanGasMix = { ...ean50, id: 2, name: "O₂", o2: 100, useType: "CCR Oxygen", cylinders: { sizeL: 3, count: 1, workingPressureBar: 200, mount: "onboard" }, limitsCcr: { maxPpO2Bar: 1.6 } };
+    render(<GasCard mix={oxygen} planMaxDepthM={60} {...salt} canRemove={false} onRemove={() => {}} />);
+    expect(screen.getAllByRole("region").map((region) => region.getAttribute("aria-label"))).toEqual(["Oxygen loop"]);
+    const remove = screen.getByRole("button", { name: "Remove O₂" });
+    expect(remove.hasAttribute("disabled")).toBe(true);
+    expect(remove.getAttribute("title")).toBe(LAST_GAS_TEXT);
   });
 });
 

@@ -30,6 +30,8 @@ export interface GasCardProps {
   consumption?: GasConsumption;
 }
 
+export const LAST_GAS_TEXT = "A plan needs at least one gas: add another before removing this one";
+
 const CYLINDER_TYPE: Record<string, string> = { sidemount: "Sidemount", sling: "Stage", drop: "Drop Tank", onboard: "Onboard Diluent" };
 
 /** The cylinder type: "Onboard Oxygen", "Single", "Backmount Double", "Sidemount", "Stage", … */
@@ -99,7 +101,7 @@ export function CircuitBlockView({ block }: { block: CircuitBlockState }) {
   );
 }
 
-export function AdvisoryList({ advisories }: { advisories: readonly (Advisory | { severity: "error"; message: string; code: string })[] }) {
+export function AdvisoryList({ advisories }: { advisories: readonly Advisory[] }) {
   if (advisories.length === 0) return null;
   return (
     <ul className="gas-advisories">
@@ -159,7 +161,7 @@ export function GasCardView({ mix, blocks, primary, readOnly, canRemove, selecte
   const label = cardMixLabel(mix.o2, mix.he);
   const name = mix.name && mix.name.trim() !== "" ? mix.name : label;
   const advisories = cardAdvisories(blocks);
-  const checkLimits = advisories.some((advisory) => advisory.severity === "warning");
+  const checkLimits = advisories.some((advisory) => advisory.severity !== "info");
   const colour = adaptGasColour(mix.color || "#4a9eca");
   const isPrimary = primary ?? isPrimaryGas(mix);
   return (
@@ -179,7 +181,17 @@ export function GasCardView({ mix, blocks, primary, readOnly, canRemove, selecte
             {onEdit ? <Button variant="ghost" small icon="edit" aria-label={`Edit ${name}`} title={`Edit ${name}`} onClick={onEdit} /> : null}
             {onBlend ? <Button variant="ghost" small icon="blend" aria-label={`Blending calculator for ${name}`} title={`Blending calculator for ${name}`} onClick={onBlend} /> : null}
             {onRemove ? (
-              <Button variant="ghost" small icon="trash" color="error" aria-label={`Remove ${name}`} title={`Remove ${name}`} disabled={canRemove === false} onClick={onRemove} />
+              <Button
+                variant="ghost"
+                small
+                icon="trash"
+                color="error"
+                aria-label={`Remove ${name}`}
+                aria-description={canRemove === false ? LAST_GAS_TEXT : undefined}
+                title={canRemove === false ? LAST_GAS_TEXT : `Remove ${name}`}
+                disabled={canRemove === false}
+                onClick={onRemove}
+              />
             ) : null}
           </div>
         )}

@@ -7,6 +7,13 @@ export type Circuit = "oc" | "ccr";
 export type DepthLabel = "Switch depth" | "Drop depth" | "Max depth" | "MOD";
 
 export const CIRCUIT_TITLES: Record<Circuit, string> = { oc: "Open circuit", ccr: "Diluent loop" };
+/** The loop block of the rebreather's own oxygen: no diluent is breathed from it. */
+export const OXYGEN_LOOP_TITLE = "Oxygen loop";
+
+/** A block's heading: the loop block of the loop's oxygen names oxygen. */
+export function circuitTitle(circuit: Circuit, useType: unknown): string {
+  return circuit === "ccr" && useType === "CCR Oxygen" ? OXYGEN_LOOP_TITLE : CIRCUIT_TITLES[circuit];
+}
 
 export interface EvaluationDepth {
   depthM: number;
@@ -121,25 +128,28 @@ export function blockFigureRows(depth: EvaluationDepth | null, analysis: Analysi
 // ---- Advisories ----------------------------------------------------------------------------------
 
 export interface Advisory {
-  severity: "warning" | "info";
+  severity: "error" | "warning" | "info";
   message: string;
   code: string;
 }
 
-/** The advisories of a card's finished blocks: prefixed on two-block cards, duplicates dropped, warnings first. */
-export function cardAdvisories(blocks: readonly { circuit: Circuit; analysis: AnalysisResult | null }[]): Advisory[] {
+/**
+ * The advisories of a card's finished blocks, each with the engine's own severity (an "Error" stays
+ * an error): prefixed on two-block cards, duplicates dropped, errors first, then warnings.
+ */
+export function cardAdvisories(blocks: readonly { circuit: Circuit; title?: string; analysis: AnalysisResult | null }[]): Advisory[] {
   const prefixed = blocks.length > 1;
   const seen = new Set<string>();
   const all: Advisory[] = [];
   for (const block of blocks) {
     for (const warning of block.analysis?.warnings ?? []) {
-      const severity = warning.severity === "Info" ? "info" : "warning";
-      const message = prefixed ? `${CIRCUIT_TITLES[block.circuit]}: ${warning.message}` : warning.message;
+      const severity = warning.severity === "Info" ? "info" : warning.severity === "Error" ? "error" : "warning";
+      const message = prefixed ? `${block.title ?? CIRCUIT_TITLES[block.circuit]}: ${warning.message}` : warning.message;
       const key = `${severity}|${message}`;
       if (seen.has(key)) continue;
       seen.add(key);
       all.push({ severity, message, code: warning.code });
     }
   }
-  return [...all.filter((advisory) => advisory.severity === "warning"), ...all.filter((advisory) => advisory.severity === "info")];
+  return (["error", "warning", "info"] as const).flatMap((severity) => all.filter((advisory) => advisory.severity === severity));
 }

@@ -43,12 +43,14 @@ describe("gas findings", () => {
     const view = render(<Collect gasMixes={gases} />);
     await act(() => vi.advanceTimersByTimeAsync(ENGINE_QUIET_MS));
     const airAt70 = await capturedEngineCall<AnalysisResult>("analyze_gas", { input: { mix: { o2Percent: 21, hePercent: 0 }, depthM: 70, maxPpo2: 1.4, waterType: "salt", altitudeM: 0 } });
-    const expected = [...airAt70.warnings.filter((w) => w.severity !== "Info"), ...airAt70.warnings.filter((w) => w.severity === "Info")].map((warning) => ({
+    // Each finding keeps the engine's severity: errors, then warnings, then notes.
+    const order = ["Error", "Warning", "Info"];
+    const expected = order.flatMap((severity) => airAt70.warnings.filter((w) => (order.includes(w.severity) ? w.severity : "Warning") === severity)).map((warning) => ({
       message: `Air: ${warning.message}`,
       code: warning.code,
-      severity: warning.severity === "Info" ? "info" : "warning",
+      severity: warning.severity === "Info" ? "info" : warning.severity === "Error" ? "error" : "warning",
     }));
-    expect(expected.length).toBeGreaterThan(0);
+    expect(expected.some((finding) => finding.severity === "error")).toBe(true);
     expect(seen[1]).toEqual(expected);
     expect(seen[2].every((finding) => finding.message.startsWith("TMX 18/45: "))).toBe(true);
     expect(view.container.innerHTML).toBe("");

@@ -10,7 +10,7 @@ import { cardMixLabel } from "./mix-label";
 export interface GasFinding {
   message: string;
   code: string;
-  severity: "info" | "warning";
+  severity: "error" | "info" | "warning";
 }
 
 export type GasFindingsById = Record<number, GasFinding[]>;

@@ -163,3 +163,52 @@ describe("gas mix wizard", () => {
     expect(onSave.mock.calls[0][0]).toEqual({ name: "Deco 50", o2: 50, he: 0, color: "#64c88c", cylinders: { sizeL: 7, count: 1, workingPressureBar: 200, mount: "sling" }, useType: "Deco Gas", limitsOc: { maxPpO2Bar: 1.6, switchDepthM: 21 }, switchDepth: 21 });
   });
 });
+
+describe("gas mix wizard, refused texts", () => {
+  const trimixGas: PlanGasMix = {
+    id: 1,
+    name: "Trimix 18/45",
+    o2: 18,
+    he: 45,
+    color: "#4a9eca",
+    useType: "Bottom Gas",
+    cylinders: { sizeL: 12, count: 2, workingPressureBar: 232, mount: "back" },
+    limitsOc: { maxPpO2Bar: 1.4 },
+  };
+  const typeInto = (label: string, text: string) => {
+    const input = screen.getByLabelText(label);
+    fireEvent.focus(input);
+    fireEvent.change(input, { target: { value: text } });
+    fireEvent.blur(input);
+  };
+
+  it("disables moving on and saving while a field holds a text it refuses, and saves the mix it shows", () => {
+    const { onSave } = renderWizard({ editing: trimixGas, hasBackGas: false });
+    for (const text of ["2x1", "150", "-3"]) {
+      typeInto("Oxygen", text);
+      expect((screen.getByLabelText("Oxygen") as HTMLInputElement).value).toBe(text);
+      expect(button("Save").disabled).toBe(true);
+      expect(button("Cylinder & Role →").disabled).toBe(true);
+    }
+    expect(screen.getByText(/^TMX 18\/45 · /)).toBeTruthy();
+    typeInto("Oxygen", "21");
+    expect(button("Save").disabled).toBe(false);
+    fireEvent.click(button("Save"));
+    // The old name only stated the old mix: it follows the new one.
+    expect(onSave).toHaveBeenCalledWith(expect.objectContaining({ o2: 21, he: 45, name: "TMX 21/45" }));
+  });
+
+  it("keeps a name of the diver's own, and a refused cylinder size holds the tank step", () => {
+    const { onSave } = renderWizard({ editing: { ...trimixGas, name: "Deep mix" }, hasBackGas: false });
+    typeInto("Oxygen", "21");
+    fireEvent.click(button("Cylinder & Role →"));
+    typeInto("Cylinder Size", "12,5");
+    expect(button("Next →").disabled).toBe(true);
+    expect(button("← Gas Mix")).toBeTruthy();
+    typeInto("Cylinder Size", "12.5");
+    expect(button("Next →").disabled).toBe(false);
+    while (screen.queryByRole("button", { name: "Next →" })) fireEvent.click(button("Next →"));
+    fireEvent.click(button("Save"));
+    expect(onSave).toHaveBeenCalledWith(expect.objectContaining({ o2: 21, name: "Deep mix", cylinders: expect.objectContaining({ sizeL: 12.5 }) }));
+  });
+});

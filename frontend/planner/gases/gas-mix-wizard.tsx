@@ -11,7 +11,7 @@ import { defaultPpO2ForUseType, isCarriedFromStart, type Mount, type PlanGasMix,
 import { useCircuitBlock, type CircuitBlockState } from "./circuit-block";
 import { AdvisoryList, CircuitBlockView, GasCardView } from "./gas-card";
 import { analysisInput, type Circuit } from "./gas-evaluation";
-import { cardMixLabel } from "./mix-label";
+import { cardMixLabel, renamedForMix } from "./mix-label";
 import {
   changeMount,
   COMPOSITION_TOO_RICH,
@@ -54,7 +54,10 @@ function blockAdvisories(block: CircuitBlockState) {
   }));
 }
 
-function CompositionStep({ form, set, context, conditions }: { form: WizardForm; set: (patch: Partial<WizardForm>) => void; context: WizardContext; conditions: { waterType: string; altitudeM: number } }) {
+/** Reports whether a named field's text is one the dialog accepts. */
+type FieldReport = (name: string) => (valid: boolean) => void;
+
+function CompositionStep({ form, set, context, conditions, report }: { form: WizardForm; set: (patch: Partial<WizardForm>) => void; context: WizardContext; conditions: { waterType: string; altitudeM: number }; report: FieldReport }) {
   const [mode, setMode] = useState<"manual" | "calculator">("manual");
   const [busy, setBusy] = useState(false);
   const alive = useRef(true);
@@ -98,9 +101,11 @@ function CompositionStep({ form, set, context, conditions }: { form: WizardForm;
       />
       {mode === "calculator" ? (
         <div className="wizard-fields">
-          <NumberField label="Target Depth" unit="m" min={0} idleDefault={0} value={form.targetDepth} onCommit={(targetDepth) => set({ targetDepth })} />
+          <NumberField label="Target Depth" unit="m" min={0} idleDefault={0} holdInvalid onValidityChange={report("targetDepth")} value={form.targetDepth} onCommit={(targetDepth) => set({ targetDepth })} />
           <NumberField
             label="Max ppO₂"
+            holdInvalid
+            onValidityChange={report("maxPpo2")}
             unit="bar"
             min={0}
             step={0.05}
@@ -126,6 +131,8 @@ function CompositionStep({ form, set, context, conditions }: { form: WizardForm;
           max={100}
           rangeMessage="Enter 0–100 %"
           idleDefault={0}
+          holdInvalid
+          onValidityChange={report("o2")}
           value={form.o2}
           error={tooRich ? COMPOSITION_TOO_RICH : null}
           onCommit={(o2) => set({ o2 })}
@@ -138,6 +145,8 @@ function CompositionStep({ form, set, context, conditions }: { form: WizardForm;
           max={100}
           rangeMessage="Enter 0–100 %"
           idleDefault={0}
+          holdInvalid
+          onValidityChange={report("he")}
           value={form.he}
           className={tooRich ? "wizard-field--invalid" : undefined}
           aria-invalid={tooRich ? true : undefined}
@@ -149,7 +158,7 @@ function CompositionStep({ form, set, context, conditions }: { form: WizardForm;
   );
 }
 
-function TankStep({ form, set, setForm, context, onRole }: { form: WizardForm; set: (patch: Partial<WizardForm>) => void; setForm: (form: WizardForm) => void; context: WizardContext; onRole: (role: UseType) => void }) {
+function TankStep({ form, set, setForm, context, onRole, report }: { form: WizardForm; set: (patch: Partial<WizardForm>) => void; setForm: (form: WizardForm) => void; context: WizardContext; onRole: (role: UseType) => void; report: FieldReport }) {
   const roles = roleChoices(form, context.rebreather);
   const onOc = formCircuits(form).oc;
   const limit = form.useType === "CCR Oxygen" ? 1.6 : onOc ? form.limitsOc.maxPpO2Bar : form.limitsCcr.maxPpO2Bar;
@@ -160,15 +169,17 @@ function TankStep({ form, set, setForm, context, onRole }: { form: WizardForm; s
         <SegmentedControl label="Mount" value={form.mount} options={mountChoices(context, form.quantity)} onChange={(mount: Mount) => setForm(changeMount(form, mount, context.rebreather))} />
       </div>
       <div className="wizard-fields">
-        <NumberField label="Cylinder Size" unit="L" min={0} step={0.1} idleDefault={0} value={form.tankSize} onCommit={(tankSize) => set({ tankSize })} />
-        <NumberField label="Quantity" integer min={0} idleDefault={0} value={form.quantity} onCommit={(quantity) => set({ quantity })} />
-        <NumberField label="Working Pressure" unit="bar" min={0} idleDefault={0} value={form.workingPressure} onCommit={(workingPressure) => set({ workingPressure })} />
+        <NumberField label="Cylinder Size" unit="L" min={0} step={0.1} idleDefault={0} holdInvalid onValidityChange={report("tankSize")} value={form.tankSize} onCommit={(tankSize) => set({ tankSize })} />
+        <NumberField label="Quantity" integer min={0} idleDefault={0} holdInvalid onValidityChange={report("quantity")} value={form.quantity} onCommit={(quantity) => set({ quantity })} />
+        <NumberField label="Working Pressure" unit="bar" min={0} idleDefault={0} holdInvalid onValidityChange={report("workingPressure")} value={form.workingPressure} onCommit={(workingPressure) => set({ workingPressure })} />
         {form.mount === "drop" ? (
           <NumberField
             label="Drop Depth"
             unit="m"
             min={0}
             hint="Depth at which tank is released"
+            holdInvalid
+            onValidityChange={report("dropDepthM")}
             value={form.dropDepthM ?? null}
             onCommit={(dropDepthM) => set({ dropDepthM })}
             onClear={() => set({ dropDepthM: undefined })}
@@ -185,7 +196,7 @@ function TankStep({ form, set, setForm, context, onRole }: { form: WizardForm; s
   );
 }
 
-function LimitsStep({ circuit, form, set, block }: { circuit: Circuit; form: WizardForm; set: (patch: Partial<WizardForm>) => void; block: CircuitBlockState }) {
+function LimitsStep({ circuit, form, set, block, report }: { circuit: Circuit; form: WizardForm; set: (patch: Partial<WizardForm>) => void; block: CircuitBlockState; report: FieldReport }) {
   const key = circuit === "oc" ? "limitsOc" : "limitsCcr";
   const limits = form[key];
   const carried = isCarriedFromStart({ useType: form.useType, cylinders: { count: 1, mount: form.mount } });
@@ -204,6 +215,8 @@ function LimitsStep({ circuit, form, set, block }: { circuit: Circuit; form: Wiz
               min={0}
               step={circuit === "oc" ? 0.1 : 0.05}
               idleDefault={0}
+              holdInvalid
+              onValidityChange={report("maxPpO2Bar")}
               value={limits.maxPpO2Bar}
               onCommit={(maxPpO2Bar) => set({ [key]: { ...limits, maxPpO2Bar } })}
             />
@@ -213,6 +226,8 @@ function LimitsStep({ circuit, form, set, block }: { circuit: Circuit; form: Wiz
                 unit="m"
                 min={0}
                 placeholder="Leave empty to use ppO₂ limit depth"
+                holdInvalid
+                onValidityChange={report("switchDepthM")}
                 value={limits.switchDepthM ?? null}
                 onCommit={(switchDepthM) => set({ [key]: { ...limits, switchDepthM } })}
                 onClear={() => set({ [key]: { maxPpO2Bar: limits.maxPpO2Bar } })}
@@ -234,6 +249,8 @@ export function GasMixWizard({ open, editing, waterType, altitudeM, onSave, onCl
   const [initial, setInitial] = useState(form);
   const [step, setStep] = useState<WizardStep>("composition");
   const [roleChosen, setRoleChosen] = useState(false);
+  // "{step}:{field}" of every field whose text the dialog refuses: moving on and saving wait for them.
+  const [refused, setRefused] = useState<ReadonlySet<string>>(() => new Set());
   const resetTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
   const wasOpen = useRef(false);
 
@@ -245,6 +262,7 @@ export function GasMixWizard({ open, editing, waterType, altitudeM, onSave, onCl
       setForm(start);
       setInitial(start);
       setRoleChosen(false);
+      setRefused(new Set());
       setStep("composition");
     }
     wasOpen.current = open;
@@ -257,7 +275,9 @@ export function GasMixWizard({ open, editing, waterType, altitudeM, onSave, onCl
   );
 
   const conditions = { planMaxDepthM: context.planMaxDepthM, waterType, altitudeM };
-  const preview: PlanGasMix = { id: editing?.id ?? 0, ...finishedGas(form, context, isNew, roleChosen) };
+  // A name that only stated the mix it opened with follows the composition, until it is typed over.
+  const named: WizardForm = form.name === initial.name ? { ...form, name: renamedForMix(form.name, initial, form) } : form;
+  const preview: PlanGasMix = { id: editing?.id ?? 0, ...finishedGas(named, context, isNew, roleChosen) };
   const steps = wizardSteps(preview.cylinders ? { useType: preview.useType, mount: preview.cylinders.mount } : form);
   const index = Math.max(0, steps.indexOf(step));
   const circuits = formCircuits({ useType: preview.useType, mount: form.mount });
@@ -267,7 +287,19 @@ export function GasMixWizard({ open, editing, waterType, altitudeM, onSave, onCl
   const blocks = [...(circuits.oc ? [ocBlock] : []), ...(circuits.ccr ? [ccrBlock] : [])];
 
   const set = (patch: Partial<WizardForm>) => setForm((previous) => ({ ...previous, ...patch }));
-  const valid = (which: WizardStep) => stepValid(which, form, context.rebreather);
+  const reportFor =
+    (which: WizardStep): FieldReport =>
+    (name) =>
+    (fieldValid) =>
+      setRefused((previous) => {
+        const key = `${which}:${name}`;
+        if (fieldValid !== previous.has(key)) return previous;
+        const next = new Set(previous);
+        if (fieldValid) next.delete(key);
+        else next.add(key);
+        return next;
+      });
+  const valid = (which: WizardStep) => stepValid(which, form, context.rebreather) && ![...refused].some((key) => key.startsWith(`${which}:`));
   const allValid = steps.every(valid);
   const changed = JSON.stringify(form) !== JSON.stringify(initial);
 
@@ -291,7 +323,7 @@ export function GasMixWizard({ open, editing, waterType, altitudeM, onSave, onCl
   };
   const finish = () => {
     if (!allValid) return;
-    onSave(finishedGas(form, context, isNew, roleChosen));
+    onSave(finishedGas(named, context, isNew, roleChosen));
     close();
   };
 
@@ -334,24 +366,25 @@ export function GasMixWizard({ open, editing, waterType, altitudeM, onSave, onCl
       footer={footer}
       className="gas-wizard"
     >
-      {step === "composition" ? <CompositionStep form={form} set={set} context={context} conditions={{ waterType, altitudeM }} /> : null}
+      {step === "composition" ? <CompositionStep form={form} set={set} context={context} conditions={{ waterType, altitudeM }} report={reportFor("composition")} /> : null}
       {step === "tank" ? (
         <TankStep
           form={form}
           set={set}
           setForm={setForm}
           context={context}
+          report={reportFor("tank")}
           onRole={(role) => {
             setRoleChosen(true);
             setForm((previous) => withRoleLimits(previous, role));
           }}
         />
       ) : null}
-      {step === "limitsOc" ? <LimitsStep circuit="oc" form={form} set={set} block={ocBlock} /> : null}
-      {step === "limitsCcr" ? <LimitsStep circuit="ccr" form={form} set={set} block={ccrBlock} /> : null}
+      {step === "limitsOc" ? <LimitsStep circuit="oc" form={form} set={set} block={ocBlock} report={reportFor("limitsOc")} /> : null}
+      {step === "limitsCcr" ? <LimitsStep circuit="ccr" form={form} set={set} block={ccrBlock} report={reportFor("limitsCcr")} /> : null}
       {step === "labeling" ? (
         <div className="wizard-step">
-          <TextField label="Mix Name" placeholder={cardMixLabel(form.o2, form.he)} value={form.name} onChange={(event) => set({ name: event.target.value })} />
+          <TextField label="Mix Name" placeholder={cardMixLabel(form.o2, form.he)} value={named.name} onChange={(event) => set({ name: event.target.value })} />
           <div className="plan-switch">
             <span className="plan-switch__label">Graph Color</span>
             <ColorPicker label="Graph Color" value={form.color} onChange={(color) => set({ color })} />

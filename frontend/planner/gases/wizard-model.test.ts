@@ -59,6 +59,14 @@ describe("mount and role rules", () => {
     expect(changeMount({ ...newGasForm(ccr), useType: from }, mount, true).useType).toBe(to);
   });
 
+  it("gives a rebreather gas moved off the unit a stage cylinder, and one moved back the onboard cylinder, unless the diver typed a size", () => {
+    const stage = changeMount(newGasForm(ccr), "sling", true);
+    expect([stage.tankSize, stage.workingPressure]).toEqual([11.1, 207]);
+    expect([changeMount(newGasForm(ccr), "drop", true).tankSize, changeMount(stage, "onboard", true).tankSize]).toEqual([11.1, 3]);
+    expect(changeMount({ ...newGasForm(ccr), tankSize: 5.5 }, "sling", true).tankSize).toBe(5.5);
+    expect(changeMount({ ...stage, tankSize: 7 }, "onboard", true).tankSize).toBe(7);
+  });
+
   it("turns an open-circuit Bottom Gas carried as a stage into a Travel Gas, and back onto the back into a Bottom Gas", () => {
     const back = newGasForm({ ...oc, hasBackGas: false });
     const stage = changeMount(back, "sling", false);

@@ -141,8 +141,16 @@ export function withRoleLimits(form: WizardForm, useType: UseType): WizardForm {
   return { ...form, useType, limitsOc: { ...form.limitsOc, maxPpO2Bar: defaultPpO2ForUseType(useType) } };
 }
 
+/** The loop's own onboard cylinder, and the stage cylinder a carried gas takes in its place. */
+export const ONBOARD_CYLINDER = { tankSize: 3, workingPressure: 200 } as const;
+export const STAGE_CYLINDER = { tankSize: 11.1, workingPressure: 207 } as const;
+
 export function changeMount(form: WizardForm, mount: Mount, rebreather: boolean): WizardForm {
   let next: WizardForm = { ...form, mount };
+  // A gas leaving the rebreather keeps no 3 L onboard cylinder unless the diver typed one.
+  const onboardSize = form.tankSize === ONBOARD_CYLINDER.tankSize && form.quantity === 1;
+  if (form.mount === "onboard" && mount !== "onboard" && onboardSize) next = { ...next, ...STAGE_CYLINDER };
+  if (rebreather && form.mount !== "onboard" && mount === "onboard" && form.tankSize === STAGE_CYLINDER.tankSize) next = { ...next, ...ONBOARD_CYLINDER };
   if (mount === "sidemount") next.quantity = Math.max(2, form.quantity);
   const useType = roleAfterMount(form.useType, mount, rebreather);
   if (useType !== form.useType) next = withRoleLimits(next, useType);

@@ -1,4 +1,5 @@
 // Whether the open plan may move from the Plan step to the Review step, and if not, why.
+import type { PlanSummary } from "../engine-types";
 import { useGasCoverageCheck } from "../gas-coverage";
 import { gasCylinders, type PlanGasMix, type PlanLevel, type PlannerConfig } from "../plan-model";
 import { usePlanStore } from "../plan-store";
@@ -44,4 +45,15 @@ export function useReviewGating(): ReviewGating {
   const gasMixes = usePlanStore((state) => state.gasMixes);
   const config = usePlanStore((state) => state.config);
   return useReviewGatingOf(levels, gasMixes, config);
+}
+
+/**
+ * The engine's refusal of the open plan's inputs (a level past its bounds, say), or null: a failed
+ * run's message, or the detail of a summary the engine could not schedule because of its input.
+ */
+export function inputRefusal(state: { planError: string | null; planSummary: PlanSummary | null }): string | null {
+  if (typeof state.planError === "string" && state.planError.trim() !== "") return state.planError;
+  const unresolvable = state.planSummary?.unresolvable;
+  if (unresolvable?.reason !== "InvalidRequest") return null;
+  return typeof unresolvable.detail === "string" && unresolvable.detail.trim() !== "" ? unresolvable.detail : null;
 }

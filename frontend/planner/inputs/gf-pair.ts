@@ -20,6 +20,8 @@ export function gfPairMessages(pair: GfPair): { low: string | null; high: string
 
 export const GF_PRESETS = [
   { name: "Conservative", low: 30, high: 70 },
+  // The pair a new plan starts from, so that it is never shown as "Custom".
+  { name: "Moderate", low: 40, high: 70 },
   { name: "Standard", low: 40, high: 85 },
   { name: "Aggressive", low: 50, high: 95 },
 ] as const;

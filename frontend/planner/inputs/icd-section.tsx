@@ -80,7 +80,7 @@ export function IcdSection() {
 
   return (
     <div className="plan-section-stack plan-icd">
-      <FieldGroup title="When Checks Apply" note="0 checks every dive.">
+      <FieldGroup title="When Checks Apply" note="At 0 m every dive is checked, however shallow.">
         <NumberField label="Minimum Dive Depth (m)" unit="m" min={0} max={200} step={1} value={icd.minDepthM} onCommit={(minDepthM) => set({ minDepthM })} />
       </FieldGroup>
       {CARDS.map((card) => (

@@ -1,7 +1,7 @@
 // The Plan step's inputs as the planner page hosts them.
 export { PlanSectionBody, PlanSectionNav, PlanSections, useActivePlanSection, useNarrowScreen } from "./plan-sections";
 export { planAccess, planMaximumDepth, PlanInputsProvider, type PlanInputsContextValue } from "./section-kit";
-export { reviewGatingReason, useReviewGating, useReviewGatingOf, gasSetGap, CCR_NEEDS_DILUENT, OC_NEEDS_BOTTOM_GAS } from "./gating";
+export { inputRefusal, reviewGatingReason, useReviewGating, useReviewGatingOf, gasSetGap, CCR_NEEDS_DILUENT, OC_NEEDS_BOTTOM_GAS } from "./gating";
 export { PLAN_SECTIONS, visibleSections, shownSection, type PlanSectionId } from "./sections";
 export { GasesSection } from "./gases-section";
 export { gasDisplayOrder } from "./gas-order";

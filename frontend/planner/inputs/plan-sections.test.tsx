@@ -10,7 +10,7 @@ import { buildPlanInput } from "../plan-input";
 import { defaultPlannerConfig, type PlanGasMix, type PlannerConfig } from "../plan-model";
 import { usePlanStore } from "../plan-store";
 import { NO_BREATHABLE } from "../testdata/plans";
-import { useReviewGating } from "./gating";
+import { inputRefusal, useReviewGating } from "./gating";
 import { GasesSection } from "./gases-section";
 import { PlanSections } from "./plan-sections";
 import { INSTRUCTOR_NOTICE, PlanInputsProvider, type PlanInputsContextValue } from "./section-kit";
@@ -89,6 +89,24 @@ describe("profile section", () => {
     expect(usePlanStore.getState().levels[0].bottomTime).toBe(20);
   });
 
+  it("says the engine's refusal of a level's depth at that level's field, from a failed run or an unplannable summary", () => {
+    openPlan({ levels: [{ depth: 40, bottomTime: 20 }, { depth: 400, bottomTime: 5 }] });
+    const refusal = "Level 2 depth must be more than 0 m and at most 300 m. It is 400 m.";
+    const unresolvable = { reason: "InvalidRequest", detail: refusal, depthM: null };
+    expect(inputRefusal({ planError: null, planSummary: { unresolvable } as never })).toBe(refusal);
+    expect(inputRefusal({ planError: null, planSummary: { unresolvable: { ...unresolvable, reason: "NeverClears" } } as never })).toBeNull();
+    act(() => usePlanStore.setState({ planSummary: { unresolvable } as never }));
+    renderSections();
+    const errors = screen.getAllByRole("alert").map((alert) => alert.textContent);
+    expect(errors).toEqual([refusal]);
+    const depths = screen.getAllByLabelText("Depth");
+    expect(depths[1].getAttribute("aria-invalid")).toBe("true");
+    expect(depths[0].getAttribute("aria-invalid")).toBeNull();
+    act(() => usePlanStore.setState({ planSummary: null, planError: "Level 1 time must be zero or more minutes. Set a time and plan again." }));
+    expect(screen.getAllByLabelText("Bottom Time")[0].getAttribute("aria-invalid")).toBe("true");
+    act(() => usePlanStore.setState({ planError: null }));
+  });
+
   it("adds a level of 20 m for 15 min with its depth focused and selected", () => {
     openPlan({});
     renderSections();
@@ -126,6 +144,10 @@ describe("deco section", () => {
     expect(screen.getByRole("button", { name: /Standard/ }).getAttribute("aria-pressed")).toBe("true");
     fireEvent.click(screen.getByRole("button", { name: /Conservative/ }));
     expect([config().gfLow, config().gfHigh]).toEqual([30, 70]);
+    act(() => usePlanStore.getState().updateConfig({ gfLow: 40 }));
+    // The pair a new plan starts from is a preset of its own.
+    expect(screen.getByRole("button", { name: /Moderate/ }).getAttribute("aria-pressed")).toBe("true");
+    expect(screen.queryByText("Custom")).toBeNull();
     act(() => usePlanStore.getState().updateConfig({ gfLow: 35 }));
     expect(screen.getByText("Custom")).toBeTruthy();
     expect(screen.getAllByText("GF 35/70").length).toBeGreaterThan(0);

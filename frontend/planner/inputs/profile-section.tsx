@@ -4,10 +4,19 @@ import { useEffect, useRef } from "react";
 import { Button, Card, NumberField, TextField } from "../../common-ui";
 import { nextId } from "../plan-model";
 import { usePlanStore } from "../plan-store";
+import { inputRefusal } from "./gating";
 import { ReadOnlyNotice, ReadOnlyRows, usePlanInputs } from "./section-kit";
+
+/** The engine's refusal of one level's depth or time ("Level 2 depth must be …"), by level number. */
+export function levelFieldRefusal(refusal: string | null | undefined, levelNumber: number, field: "depth" | "time"): string | null {
+  if (typeof refusal !== "string") return null;
+  const found = /^Level (\d+) (depth|time) /.exec(refusal);
+  return found && Number(found[1]) === levelNumber && found[2] === field ? refusal : null;
+}
 
 export function ProfileSection() {
   const levels = usePlanStore((state) => state.levels);
+  const planError = usePlanStore(inputRefusal);
   const addLevel = usePlanStore((state) => state.addLevel);
   const updateLevel = usePlanStore((state) => state.updateLevel);
   const removeLevel = usePlanStore((state) => state.removeLevel);
@@ -66,6 +75,7 @@ export function ProfileSection() {
               min={1}
               requiredMessage="Enter a depth"
               rangeMessage="Depth must be at least 1 m"
+              error={levelFieldRefusal(planError, index + 1, "depth")}
               value={level.depth}
               onCommit={(depth) => updateLevel(level.id, { depth })}
               data-level-depth={level.id}
@@ -77,6 +87,7 @@ export function ProfileSection() {
               min={0}
               requiredMessage="Enter a bottom time"
               rangeMessage="Bottom time cannot be negative"
+              error={levelFieldRefusal(planError, index + 1, "time")}
               value={level.bottomTime}
               onCommit={(bottomTime) => updateLevel(level.id, { bottomTime })}
             />
