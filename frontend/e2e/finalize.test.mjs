@@ -131,7 +131,7 @@ describe("Finalize step in Chromium", { timeout: 420000 }, () => {
     await owner.page.getByText("Acknowledge the open warnings above to finalize this plan").waitFor();
     await owner.page.getByRole("checkbox", { name: /^Acknowledge: Switching to 100% at 6 m/ }).check();
     assert.equal(await finalize.isDisabled(), true, "the advisories are still open");
-    await owner.page.getByRole("checkbox", { name: /^I have read these \d+ advisories$/ }).check();
+    await owner.page.getByRole("checkbox", { name: /^I have read (this advisory|these \d+ advisories)$/ }).check();
     await until(async () => await finalize.isEnabled(), "finalizing allowed");
     await owner.page.getByLabel("Plan Name").fill("   Course dive 2, Dahab   ");
     await finalize.click();

@@ -100,7 +100,7 @@ describe("gas card against the engine", () => {
     expect(advisories.every((text) => /^(Open circuit|Diluent loop): /.test(text))).toBe(true);
   });
 
-  it("marks a card whose gas breaks its limits and lists warnings before notes", async () => {
+  it("marks a card whose gas breaks its limits and lists errors, then warnings, then notes", async () => {
     const air: PlanGasMix = { ...ean50, id: 1, name: "Air", o2: 21, useType: "Bottom Gas", cylinders: { sizeL: 12, count: 2, workingPressureBar: 232, mount: "back" }, limitsOc: { maxPpO2Bar: 1.4 } };
     const { container } = render(<GasCard mix={air} planMaxDepthM={70} {...salt} />);
     await settle();
@@ -108,8 +108,11 @@ describe("gas card against the engine", () => {
     expect(screen.getByText("Primary")).toBeTruthy();
     expect(screen.getByText("Bottom Gas · Backmount Double · 12 L × 2 · 232 bar")).toBeTruthy();
     const severities = Array.from(container.querySelectorAll(".gas-advisory")).map((item) => item.className.replace("gas-advisory gas-advisory--", ""));
-    expect(severities[0]).toBe("warning");
-    expect(severities.indexOf("info") === -1 || severities.lastIndexOf("warning") < severities.indexOf("info")).toBe(true);
+    // Air at 70 m is past its oxygen limit: the engine's error stays an error, listed first.
+    expect(severities[0]).toBe("error");
+    expect(severities).toContain("warning");
+    const rank = severities.map((severity) => ["error", "warning", "info"].indexOf(severity));
+    expect(rank).toEqual([...rank].sort((a, b) => a - b));
   });
 });
 

@@ -159,7 +159,7 @@ export function GasCardView({ mix, blocks, primary, readOnly, canRemove, selecte
   const label = cardMixLabel(mix.o2, mix.he);
   const name = mix.name && mix.name.trim() !== "" ? mix.name : label;
   const advisories = cardAdvisories(blocks);
-  const checkLimits = advisories.some((advisory) => advisory.severity === "warning");
+  const checkLimits = advisories.some((advisory) => advisory.severity !== "info");
   const colour = adaptGasColour(mix.color || "#4a9eca");
   const isPrimary = primary ?? isPrimaryGas(mix);
   return (

@@ -2,6 +2,7 @@
 // advisories: the rules behind the gas card, the wizard's limits steps and the gas findings.
 import type { AnalysisInput, AnalysisResult, ToolWaterType } from "../engine-types";
 import { circuitLimits, gasCircuits, gasCylinders, isCarriedFromStart, type PlanGasMix } from "../plan-model";
+import { compareSeverity, severityOf, type Severity } from "../severity";
 
 export type Circuit = "oc" | "ccr";
 export type DepthLabel = "Switch depth" | "Drop depth" | "Max depth" | "MOD";
@@ -121,19 +122,19 @@ export function blockFigureRows(depth: EvaluationDepth | null, analysis: Analysi
 // ---- Advisories ----------------------------------------------------------------------------------
 
 export interface Advisory {
-  severity: "warning" | "info";
+  severity: Severity;
   message: string;
   code: string;
 }
 
-/** The advisories of a card's finished blocks: prefixed on two-block cards, duplicates dropped, warnings first. */
+/** The advisories of a card's finished blocks at the engine's severity: prefixed on two-block cards, duplicates dropped, errors first, then warnings, then notes. */
 export function cardAdvisories(blocks: readonly { circuit: Circuit; analysis: AnalysisResult | null }[]): Advisory[] {
   const prefixed = blocks.length > 1;
   const seen = new Set<string>();
   const all: Advisory[] = [];
   for (const block of blocks) {
     for (const warning of block.analysis?.warnings ?? []) {
-      const severity = warning.severity === "Info" ? "info" : "warning";
+      const severity = severityOf(warning.severity);
       const message = prefixed ? `${CIRCUIT_TITLES[block.circuit]}: ${warning.message}` : warning.message;
       const key = `${severity}|${message}`;
       if (seen.has(key)) continue;
@@ -141,5 +142,6 @@ export function cardAdvisories(blocks: readonly { circuit: Circuit; analysis: An
       all.push({ severity, message, code: warning.code });
     }
   }
-  return [...all.filter((advisory) => advisory.severity === "warning"), ...all.filter((advisory) => advisory.severity === "info")];
+  // A stable sort keeps the order of arrival within a severity.
+  return all.sort((a, b) => compareSeverity(a.severity, b.severity));
 }

@@ -43,11 +43,13 @@ describe("gas findings", () => {
     const view = render(<Collect gasMixes={gases} />);
     await act(() => vi.advanceTimersByTimeAsync(ENGINE_QUIET_MS));
     const airAt70 = await capturedEngineCall<AnalysisResult>("analyze_gas", { input: { mix: { o2Percent: 21, hePercent: 0 }, depthM: 70, maxPpo2: 1.4, waterType: "salt", altitudeM: 0 } });
-    const expected = [...airAt70.warnings.filter((w) => w.severity !== "Info"), ...airAt70.warnings.filter((w) => w.severity === "Info")].map((warning) => ({
+    const order = ["Error", "Warning", "Info"];
+    const expected = [...airAt70.warnings].sort((a, b) => order.indexOf(a.severity) - order.indexOf(b.severity)).map((warning) => ({
       message: `Air: ${warning.message}`,
       code: warning.code,
-      severity: warning.severity === "Info" ? "info" : "warning",
+      severity: warning.severity.toLowerCase(),
     }));
+    expect(expected.map((finding) => finding.severity)).toContain("error");
     expect(expected.length).toBeGreaterThan(0);
     expect(seen[1]).toEqual(expected);
     expect(seen[2].every((finding) => finding.message.startsWith("TMX 18/45: "))).toBe(true);
