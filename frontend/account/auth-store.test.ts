@@ -9,7 +9,7 @@ import { TEST_TOTP_SECRET } from "../test/fake-service/accounts.mjs";
 import type { Session } from "./account-api";
 import type { AccountUser } from "./account-types";
 import { createAuthStore, GENERIC_ERROR, type AuthStoreOptions } from "./auth-store";
-import { AUTH_PENDING_KEY, AUTH_TOKEN_KEY, AUTH_USER_KEY, keyStore, SIGNUP_REF_KEY, type KeyStore } from "./local-keys";
+import { AUTH_PENDING_KEY, AUTH_TOKEN_KEY, AUTH_USER_KEY, keyStore, SIGN_OUT_PENDING_KEY, SIGNUP_REF_KEY, type KeyStore } from "./local-keys";
 import { localTokenSource, type SessionTokenSource } from "./session-token-source";
 
 let model = createModel();
@@ -75,6 +75,36 @@ beforeEach(() => {
 afterAll(() => server.close());
 
 const networkDown = () => http.all("*/api/*", () => HttpResponse.error());
+
+describe("a sign-out the service did not get", () => {
+  it("ends the session at once, restores nothing after a restart, and goes with the next sign-in", async () => {
+    const { user, token } = model.seedSession();
+    storage.setItem(AUTH_TOKEN_KEY, token);
+    storage.setItem(AUTH_USER_KEY, JSON.stringify(user));
+    const store = newStore();
+    expect(store.getState().status).toBe("signedIn");
+    server.use(networkDown());
+    const leaving = store.getState().logout();
+    expect([store.getState().status, store.getState().token]).toEqual(["signedOut", null]);
+    await leaving;
+    expect(JSON.parse(storage.getItem(SIGN_OUT_PENDING_KEY)!)).toEqual([token]);
+    expect(model.userForToken(token)).toBeTruthy();
+
+    // A restart that finds the token still stored (its removal did not go through) is no session.
+    storage.setItem(AUTH_TOKEN_KEY, token);
+    const restarted = newStore();
+    expect([restarted.getState().status, restarted.getState().token]).toEqual(["signedOut", null]);
+    expect(storage.getItem(AUTH_TOKEN_KEY)).toBeNull();
+
+    // The service is back and someone signs in: the kept sign-out goes first.
+    server.resetHandlers(...fakeServiceHandlers(model));
+    model.accounts.create({ email: "next@example.com" });
+    expect(await restarted.getState().login("next@example.com", PASSWORD)).toBe(true);
+    for (let i = 0; i < 50 && storage.getItem(SIGN_OUT_PENDING_KEY) !== null; i++) await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(storage.getItem(SIGN_OUT_PENDING_KEY)).toBeNull();
+    expect(model.userForToken(token)).toBeFalsy();
+  });
+});
 
 describe("the transition table against the fake service", () => {
   interface Row {

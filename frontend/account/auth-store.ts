@@ -5,6 +5,7 @@
 import { create, type StoreApi, type UseBoundStore } from "zustand";
 
 import { ApiRequestError } from "../shell/api";
+import { connectivityStore, type ConnectivityState } from "../shell/connectivity";
 import * as api from "./account-api";
 import { isBotCheckRequired } from "./bot-check";
 import {
@@ -16,7 +17,7 @@ import {
   type SessionStatus,
   type UserPreferences,
 } from "./account-types";
-import { AUTH_PENDING_KEY, AUTH_USER_KEY, keyStore, readJson, SIGNUP_REF_KEY, type KeyStore } from "./local-keys";
+import { AUTH_PENDING_KEY, AUTH_USER_KEY, keyStore, readJson, SIGN_OUT_PENDING_KEY, SIGNUP_REF_KEY, type KeyStore } from "./local-keys";
 import { sessionTokenSource, type SessionTokenSource } from "./session-token-source";
 
 export const GENERIC_ERROR = "Something went wrong. Try again.";
@@ -67,6 +68,8 @@ export interface AuthStoreOptions {
   now?: () => number;
   /** Whether the forms must pass a bot check (the page then sends the resend itself). */
   botCheckRequired?: () => boolean;
+  /** The service's reachability: a sign-out that did not reach it is sent again when it is back. */
+  connectivity?: { getState(): Pick<ConnectivityState, "online">; subscribe(listener: (state: ConnectivityState, previous: ConnectivityState) => void): () => void };
 }
 
 /** The error fields for a failure: the service's message and code, else the generic text. */
@@ -103,6 +106,37 @@ export function createAuthStore(options: AuthStoreOptions = {}): UseBoundStore<S
   const tokens = options.tokenSource ?? sessionTokenSource;
   const now = options.now ?? Date.now;
   const botCheckRequired = options.botCheckRequired ?? (() => false);
+  const connectivity = options.connectivity ?? connectivityStore;
+
+  // Signed-out tokens the service has not heard of yet: kept until it confirms, and never a session.
+  const unsentSignOuts = (): string[] => {
+    const list = readJson(keys, SIGN_OUT_PENDING_KEY);
+    return Array.isArray(list) ? list.filter((entry): entry is string => typeof entry === "string" && entry !== "") : [];
+  };
+  const writeSignOuts = (list: readonly string[]) => {
+    if (list.length === 0) keys.remove(SIGN_OUT_PENDING_KEY);
+    else keys.write(SIGN_OUT_PENDING_KEY, JSON.stringify(list));
+  };
+  let flushing: Promise<void> | null = null;
+  // Sends every unsent sign-out once; one that the service answers (even with a refusal) is done.
+  const sendSignOuts = (): Promise<void> => {
+    flushing ??= (async () => {
+      try {
+        for (const token of unsentSignOuts()) {
+          try {
+            await api.signOut(token);
+          } catch (error) {
+            const answered = error instanceof ApiRequestError && error.status >= 400 && error.status < 500;
+            if (!answered) continue;
+          }
+          writeSignOuts(unsentSignOuts().filter((entry) => entry !== token));
+        }
+      } finally {
+        flushing = null;
+      }
+    })();
+    return flushing;
+  };
 
   // A token source's failure must not fail an operation: the session then lives in memory.
   const ignore = (work: () => void | Promise<void>) => {
@@ -115,7 +149,13 @@ export function createAuthStore(options: AuthStoreOptions = {}): UseBoundStore<S
   const writeUser = (user: AccountUser) => keys.write(AUTH_USER_KEY, JSON.stringify(user));
   const writePending = (pending: PendingSignIn) => keys.write(AUTH_PENDING_KEY, JSON.stringify(pending));
 
-  function restoreWith(token: string | null): Restored {
+  function restoreWith(stored: string | null): Restored {
+    // A token signed out before its removal or its sign-out went through is never a session again.
+    const token = stored !== null && unsentSignOuts().includes(stored) ? null : stored;
+    if (token === null && stored !== null) {
+      ignore(() => tokens.clear());
+      keys.remove(AUTH_USER_KEY);
+    }
     const user = token ? parseCachedUser(readJson(keys, AUTH_USER_KEY)) : null;
     let pending: PendingSignIn | null = null;
     if (!user) {
@@ -158,6 +198,8 @@ export function createAuthStore(options: AuthStoreOptions = {}): UseBoundStore<S
     };
 
     const startSession = (session: api.Session) => {
+      // A sign-in answered means the service is there for a kept sign-out too.
+      if (unsentSignOuts().length > 0) void sendSignOuts();
       ignore(() => tokens.write(session.token));
       writeUser(session.user);
       keys.remove(AUTH_PENDING_KEY);
@@ -192,6 +234,12 @@ export function createAuthStore(options: AuthStoreOptions = {}): UseBoundStore<S
           const restored = restoreWith(firstRead);
           return { ...signedOutState, ...restoredState(restored), hydrated: !restored.token || restored.user !== null };
         })();
+
+    // Sign-outs left from an earlier run go now, and again whenever the service comes back.
+    if (unsentSignOuts().length > 0) void sendSignOuts();
+    connectivity.subscribe((state, previous) => {
+      if (state.online && !previous.online && unsentSignOuts().length > 0) void sendSignOuts();
+    });
 
     return {
       ...initial,
@@ -387,9 +435,7 @@ export function createAuthStore(options: AuthStoreOptions = {}): UseBoundStore<S
 
       async logout() {
         const token = get().token;
-        ignore(() => tokens.clear());
-        keys.remove(AUTH_USER_KEY);
-        keys.remove(AUTH_PENDING_KEY);
+        // The page's session ends first, whatever the stores or the service do after.
         set({
           token: null,
           user: null,
@@ -399,12 +445,13 @@ export function createAuthStore(options: AuthStoreOptions = {}): UseBoundStore<S
           twoFactorChallengeToken: null,
           autoResendPending: false,
         });
+        if (token && !unsentSignOuts().includes(token)) writeSignOuts([...unsentSignOuts(), token]);
+        ignore(() => tokens.clear());
+        keys.remove(AUTH_USER_KEY);
+        keys.remove(AUTH_PENDING_KEY);
         if (!token) return;
-        try {
-          await api.signOut(token);
-        } catch {
-          // Signed out here already; the service's token lapses on its own.
-        }
+        // Kept until the service has it: a sign-out sent offline goes again when the service is back.
+        await sendSignOuts();
       },
 
       clearError() {

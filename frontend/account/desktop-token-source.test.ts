@@ -1,11 +1,14 @@
+import { http, HttpResponse } from "msw";
 import { setupServer } from "msw/node";
+import { createStore } from "zustand/vanilla";
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
 
 import { createModel } from "../test/fake-service/model.mjs";
 import { fakeServiceHandlers } from "../test/fake-service/msw-handlers";
 import { createAuthStore } from "./auth-store";
-import { desktopTokenSource, SECRET_STORE_WARNING } from "./desktop-token-source";
-import { AUTH_TOKEN_KEY, AUTH_USER_KEY, keyStore } from "./local-keys";
+import type { ConnectivityState } from "../shell/connectivity";
+import { desktopTokenSource, SECRET_STORE_WARNING, TOKEN_CLEAR_PENDING_KEY } from "./desktop-token-source";
+import { AUTH_TOKEN_KEY, AUTH_USER_KEY, keyStore, SIGN_OUT_PENDING_KEY } from "./local-keys";
 
 const model = createModel();
 const server = setupServer(...fakeServiceHandlers(model));
@@ -39,15 +42,18 @@ let bridge: FakeBridge;
 let warnings: string[];
 const keys = keyStore();
 
+let connectivity = createStore<ConnectivityState>(() => ({ online: true, reason: null, changedAt: 0 }));
+
 function newStore() {
   const tokenSource = desktopTokenSource({ keys, invoke: bridge.invoke, warn: (message) => warnings.push(message) });
-  return createAuthStore({ keys, tokenSource });
+  return createAuthStore({ keys, tokenSource, connectivity });
 }
 
 beforeEach(() => {
   localStorage.clear();
   bridge = new FakeBridge();
   warnings = [];
+  connectivity = createStore<ConnectivityState>(() => ({ online: true, reason: null, changedAt: 0 }));
 });
 afterEach(() => server.resetHandlers());
 
@@ -118,5 +124,82 @@ describe("the desktop's token source", () => {
     expect(bridge.calls.map(([cmd]) => cmd)).toEqual(["session_token_get", "session_token_set", "session_token_clear"]);
     expect(bridge.stored).toBeNull();
     expect(localStorage.getItem(AUTH_TOKEN_KEY)).toBeNull();
+  });
+});
+
+describe("a sign-out that holds", () => {
+  const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
+  const sent: Array<{ method: string; path: string; token: string | null }> = [];
+  beforeEach(() => {
+    sent.length = 0;
+    server.events.removeAllListeners();
+    server.events.on("request:start", ({ request }) => {
+      const token = /^Bearer (.+)$/.exec(request.headers.get("authorization") ?? "")?.[1] ?? null;
+      sent.push({ method: request.method, path: new URL(request.url).pathname, token });
+    });
+  });
+
+  it("signs out at once offline with the store unreachable, restores nothing, and tells the service when it is back", async () => {
+    const { user, token } = model.seedSession();
+    bridge.stored = token;
+    localStorage.setItem(AUTH_USER_KEY, JSON.stringify(user));
+    const store = newStore();
+    await store.getState().hydrate();
+    expect(store.getState().status).toBe("signedIn");
+
+    // Neither the secret store nor the service can be reached.
+    bridge.isFailing = true;
+    server.use(http.all("*/api/*", () => HttpResponse.error()));
+    connectivity.setState({ online: false, reason: "server", changedAt: 1 });
+    const signedOutAt = sent.length;
+    const loggingOut = store.getState().logout();
+    expect([store.getState().status, store.getState().token, store.getState().user]).toEqual(["signedOut", null, null]);
+    await loggingOut;
+    expect(bridge.stored).toBe(token);
+    expect(localStorage.getItem(TOKEN_CLEAR_PENDING_KEY)).not.toBeNull();
+    expect(JSON.parse(localStorage.getItem(SIGN_OUT_PENDING_KEY)!)).toEqual([token]);
+    expect(model.userForToken(token)).toBeTruthy();
+
+    // The next start, the store reachable again but not the service: the token goes before any session.
+    bridge.isFailing = false;
+    bridge.calls = [];
+    const restarted = newStore();
+    await restarted.getState().hydrate();
+    expect([restarted.getState().status, restarted.getState().token]).toEqual(["signedOut", null]);
+    expect(bridge.calls.map(([cmd]) => cmd)).toEqual(["session_token_clear"]);
+    expect(bridge.stored).toBeNull();
+    expect(localStorage.getItem(TOKEN_CLEAR_PENDING_KEY)).toBeNull();
+
+    // The service comes back: the sign-out goes, once, and the token is never used for anything else.
+    server.resetHandlers();
+    connectivity.setState({ online: true, reason: null, changedAt: 2 });
+    for (let i = 0; i < 50 && localStorage.getItem(SIGN_OUT_PENDING_KEY) !== null; i++) await settle();
+    expect(localStorage.getItem(SIGN_OUT_PENDING_KEY)).toBeNull();
+    expect(model.userForToken(token)).toBeFalsy();
+    const afterSignOut = sent.slice(signedOutAt).filter((request) => request.token === token);
+    expect(new Set(afterSignOut.map((request) => `${request.method} ${request.path}`))).toEqual(new Set(["POST /api/auth/logout"]));
+  });
+
+  it("never restores a signed-out token the store kept, even while the store stays unreachable", async () => {
+    const { user, token } = model.seedSession();
+    bridge.stored = token;
+    localStorage.setItem(AUTH_USER_KEY, JSON.stringify(user));
+    const store = newStore();
+    await store.getState().hydrate();
+    bridge.isFailing = true;
+    await store.getState().logout();
+    // The service had the sign-out; only the store kept the token, and still cannot be reached.
+    expect(localStorage.getItem(SIGN_OUT_PENDING_KEY)).toBeNull();
+    const restarted = newStore();
+    await restarted.getState().hydrate();
+    expect([restarted.getState().status, restarted.getState().token]).toEqual(["signedOut", null]);
+    expect(bridge.stored).toBe(token);
+    // Reachable at the start after: removed then, and never sent to the service again.
+    bridge.isFailing = false;
+    const before = sent.length;
+    await newStore().getState().hydrate();
+    expect(sent.slice(before)).toEqual([]);
+    expect(bridge.stored).toBeNull();
+    expect(localStorage.getItem(TOKEN_CLEAR_PENDING_KEY)).toBeNull();
   });
 });

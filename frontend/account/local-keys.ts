@@ -8,6 +8,8 @@ export const AUTH_PENDING_KEY = "benthorix.auth.pending";
 export const AUTH_RESET_KEY = "benthorix.auth.reset";
 export const SIGNUP_REF_KEY = "benthorix.signup.ref";
 export const PENDING_INVITE_TOKEN_KEY = "benthorix.pendingInviteToken";
+/** JSON list of signed-out tokens whose sign-out has not reached the service yet. */
+export const SIGN_OUT_PENDING_KEY = "benthorix.auth.signOutPending";
 
 /** The page's local storage, or null where reaching it throws or there is none. */
 export function pageStorage(): Storage | null {

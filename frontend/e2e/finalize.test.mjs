@@ -131,7 +131,7 @@ describe("Finalize step in Chromium", { timeout: 420000 }, () => {
     await owner.page.getByText("Acknowledge the open warnings above to finalize this plan").waitFor();
     await owner.page.getByRole("checkbox", { name: /^Acknowledge: Switching to 100% at 6 m/ }).check();
     assert.equal(await finalize.isDisabled(), true, "the advisories are still open");
-    await owner.page.getByRole("checkbox", { name: /^I have read these \d+ advisories$/ }).check();
+    await owner.page.getByRole("checkbox", { name: /^I have read (this advisory|these \d+ advisories)$/ }).check();
     // Each scenario whose own plan carries critical warnings is one more item to acknowledge.
     const scenarioItems = owner.page.getByRole("checkbox", { name: /^Acknowledge: .*: \d+ critical warnings?$/ });
     await until(async () => (await scenarioItems.count()) > 0, "the scenarios' items");

@@ -167,12 +167,13 @@ describe("Dive profile in Chromium", { timeout: 300000 }, () => {
     await context.close();
   });
 
-  it("badges the demo profile, and zooms and pans on a phone", async () => {
-    const demo = await openOverview(1400, null);
-    await demo.page.waitForTimeout(8500);
-    assert.equal(await demo.page.getByText("Demo", { exact: true }).count(), 1);
-    writeScreenshot("profile demo 1400", await demo.page.screenshot());
-    await demo.context.close();
+  it("draws no profile that is not the plan's, and zooms and pans on a phone", async () => {
+    const empty = await openOverview(1400, null);
+    await empty.page.locator(".overview-view__pending", { hasText: "Not computed yet" }).waitFor();
+    assert.equal(await empty.page.locator(".profile-chart").count(), 0);
+    assert.equal(await empty.page.getByText("Demo", { exact: true }).count(), 0);
+    writeScreenshot("profile not computed 1400", await empty.page.screenshot());
+    await empty.context.close();
 
     const { page, context } = await openOverview(375);
     await page.getByRole("tab", { name: "Graph" }).click();

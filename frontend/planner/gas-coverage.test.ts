@@ -59,10 +59,12 @@ describe("GasCoverageCheck", () => {
     await vi.advanceTimersByTimeAsync(1);
     expect(callEngine).toHaveBeenCalledTimes(1);
     expect(callEngine).toHaveBeenCalledWith("check_gas_set", { input: buildPlanInput(withDepth(100), plan.gasMixes, plan.config) });
-    expect(check.current()).toEqual({ coverageError: null, pending: true });
+    expect(check.current()).toEqual({ coverageError: null, warnings: [], pending: true });
     calls[0].resolve(bothWarnings);
     await vi.runAllTimersAsync();
-    expect(check.current()).toEqual({ coverageError: noBreathable[0].message, pending: false });
+    // Every warning is kept for the review, the bailout warning at its own severity beside the error.
+    expect(check.current()).toEqual({ coverageError: noBreathable[0].message, warnings: bothWarnings, pending: false });
+    expect(bothWarnings.map((warning) => warning.severity)).toEqual(["Warning", "Error"]);
     expect(states.at(-1)?.coverageError).toMatch(/^No gas can be breathed at the plan's maximum depth \(100 m\)/);
   });
 
@@ -92,13 +94,13 @@ describe("GasCoverageCheck", () => {
     calls[1].resolve(noBailout);
     calls[0].resolve(noBreathable);
     await vi.runAllTimersAsync();
-    expect(check.current()).toEqual({ coverageError: null, pending: false });
+    expect(check.current()).toEqual({ coverageError: null, warnings: noBailout, pending: false });
 
     check.update({ levels: withDepth(80), gasMixes: plan.gasMixes, config: plan.config });
     await vi.advanceTimersByTimeAsync(280);
     calls[2].reject(new Error("Command check_gas_set needs the desktop application"));
     await vi.runAllTimersAsync();
-    expect(check.current()).toEqual({ coverageError: null, pending: false });
+    expect(check.current()).toEqual({ coverageError: null, warnings: [], pending: false });
   });
 
   it("checks nothing without depth or gas", async () => {
@@ -108,7 +110,7 @@ describe("GasCoverageCheck", () => {
     check.update({ levels: plan.levels, gasMixes: [], config: plan.config });
     await vi.runAllTimersAsync();
     expect(callEngine).not.toHaveBeenCalled();
-    expect(check.current()).toEqual({ coverageError: null, pending: false });
+    expect(check.current()).toEqual({ coverageError: null, warnings: [], pending: false });
   });
 });
 
@@ -122,7 +124,7 @@ describe("useGasCoverageCheck", () => {
     unmount();
     calls[0].resolve(noBreathable);
     await vi.runAllTimersAsync();
-    expect(result.current).toEqual({ coverageError: null, pending: true });
+    expect(result.current).toEqual({ coverageError: null, warnings: [], pending: true });
   });
 
   it("shows the answer of a mounted page", async () => {
@@ -133,6 +135,6 @@ describe("useGasCoverageCheck", () => {
       calls[0].resolve(bothWarnings);
       await vi.runAllTimersAsync();
     });
-    expect(result.current).toEqual({ coverageError: noBreathable[0].message, pending: false });
+    expect(result.current).toEqual({ coverageError: noBreathable[0].message, warnings: bothWarnings, pending: false });
   });
 });

@@ -11,6 +11,8 @@ export const NO_BREATHABLE_GAS_CODE = "gasSetNoBreathableAtMaxDepth";
 
 export interface GasCoverage {
   coverageError: string | null;
+  /** Every warning of the latest answer, for the review's list; the error above is one of them. */
+  warnings: PlanWarning[];
   pending: boolean;
 }
 
@@ -52,7 +54,7 @@ export class GasCoverageCheck {
   private timer: ReturnType<typeof setTimeout> | null = null;
   private generation = 0;
   private disposed = false;
-  private state: GasCoverage = { coverageError: null, pending: false };
+  private state: GasCoverage = { coverageError: null, warnings: [], pending: false };
 
   constructor(
     private readonly onChange: (state: GasCoverage) => void,
@@ -73,25 +75,25 @@ export class GasCoverageCheck {
     this.timer = null;
     const generation = ++this.generation;
     if (key === null) {
-      this.set({ coverageError: null, pending: false });
+      this.set({ coverageError: null, warnings: [], pending: false });
       return;
     }
     this.set({ ...this.state, pending: true });
     const snapshot: PlanParts = { levels: plan.levels, gasMixes: plan.gasMixes, config: plan.config };
     this.timer = setTimeout(() => {
       this.timer = null;
-      const settle = (error: string | null) => {
+      const settle = (warnings: PlanWarning[]) => {
         if (this.disposed || generation !== this.generation) return;
-        this.set({ coverageError: error, pending: false });
+        this.set({ coverageError: coverageError(warnings), warnings, pending: false });
       };
       let call: Promise<PlanWarning[]>;
       try {
         call = this.check(snapshot);
       } catch {
-        settle(null);
+        settle([]);
         return;
       }
-      call.then((warnings) => settle(coverageError(warnings))).catch(() => settle(null));
+      call.then((warnings) => settle(Array.isArray(warnings) ? warnings : [])).catch(() => settle([]));
     }, this.quietMs);
   }
 
@@ -102,7 +104,8 @@ export class GasCoverageCheck {
   }
 
   private set(state: GasCoverage): void {
-    if (state.coverageError === this.state.coverageError && state.pending === this.state.pending) return;
+    const sameWarnings = state.warnings === this.state.warnings || JSON.stringify(state.warnings) === JSON.stringify(this.state.warnings);
+    if (state.coverageError === this.state.coverageError && state.pending === this.state.pending && sameWarnings) return;
     this.state = state;
     this.onChange(state);
   }
@@ -114,7 +117,7 @@ export function useGasCoverageCheck(
   gasMixes: readonly PlanGasMix[],
   config: Partial<PlannerConfig>,
 ): GasCoverage {
-  const [state, setState] = useState<GasCoverage>({ coverageError: null, pending: false });
+  const [state, setState] = useState<GasCoverage>({ coverageError: null, warnings: [], pending: false });
   const check = useRef<GasCoverageCheck | null>(null);
   useEffect(() => {
     const controller = new GasCoverageCheck(setState);

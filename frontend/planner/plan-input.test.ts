@@ -80,7 +80,9 @@ describe("buildPlanInput config", () => {
     ],
     ["unknown ceiling policy", { algorithm: "hybrid-frontier", hybridCeilingPolicy: "sideways" }, { hybridConfig: { buhlmannWeight: 0.5, thalmannWeight: 0.5 } }, []],
     ["gf solver", { algorithm: "thalmann-gf-solver", thalmannVariant: "XValHe9040" }, { algorithm: "ThalmannGfSolver", thalmannVariant: "XValHe9040", gfSolverManual: false }, []],
-    ["unknown algorithm", { algorithm: "bubbles" }, {}, ["algorithm", "thalmannVariant"]],
+    // An unknown word reaches the engine as it stands, so its refusal names the word.
+    ["unknown algorithm", { algorithm: "bubbles" }, { algorithm: "bubbles" }, ["thalmannVariant", "hybridConfig", "gfSolverManual"]],
+    ["algorithm naming an object property", { algorithm: "constructor" }, { algorithm: "constructor" }, ["thalmannVariant"]],
     ["gradient factors", { gfLow: 35, gfHigh: 80 }, { gfLow: 0.35, gfHigh: 0.8 }, []],
     ["non-finite gradient factors", { gfLow: Number.NaN, gfHigh: Number.POSITIVE_INFINITY }, { gfLow: 0.4, gfHigh: 0.7 }, []],
     ["stop time", { minStopTimeSec: 30 }, { minStopTimeMin: 0.5 }, []],

@@ -66,6 +66,16 @@ const CEILING_POLICY: Record<string, EngineCeilingPolicy> = {
   "weighted-risk": "WeightedRisk",
 };
 
+/** Whether the engine knows the interface's algorithm word. */
+export function isKnownAlgorithm(word: unknown): boolean {
+  return typeof word === "string" && Object.hasOwn(ALGORITHM, word);
+}
+
+/** The word shown for a plan's algorithm: the stored text, or "none" when it has none. */
+export function unknownAlgorithmWord(algorithm: unknown): string {
+  return typeof algorithm === "string" && algorithm.trim() !== "" ? algorithm : "none";
+}
+
 const THALMANN_ALGORITHMS = new Set(["thalmann", "hybrid", "hybrid-frontier", "thalmann-gf-solver"]);
 const HYBRID_ALGORITHMS = new Set(["hybrid", "hybrid-frontier"]);
 
@@ -141,7 +151,10 @@ function engineConfig(levels: readonly PlanLevel[], config: Partial<PlannerConfi
   const algorithm = typeof config.algorithm === "string" ? config.algorithm : "";
   const ccrMode = config.ccrMode === true;
   const out: Record<string, unknown> = {};
-  if (ALGORITHM[algorithm]) out.algorithm = ALGORITHM[algorithm];
+  // A word the interface does not know goes to the engine as it stands, so the plan fails with the
+  // engine's own refusal of it instead of "missing field", and the diver can choose a model.
+  if (isKnownAlgorithm(algorithm)) out.algorithm = ALGORITHM[algorithm];
+  else if (typeof config.algorithm === "string") out.algorithm = config.algorithm;
   if (THALMANN_ALGORITHMS.has(algorithm)) out.thalmannVariant = textOr(config.thalmannVariant, "VVal79");
   out.firstStopPolicy = config.firstStopPolicy === "continuous" ? "Continuous" : "Committed";
   if (HYBRID_ALGORITHMS.has(algorithm)) {

@@ -112,6 +112,18 @@ function isOnlyOpened(state: PlanStore): boolean {
   );
 }
 
+/**
+ * Whether a run has just written a new summary into the open plan's record: it is part of the
+ * stored plan, so it is saved like an edit and survives a restart.
+ */
+function summaryComputed(state: PlanStore, previous: PlanStore): boolean {
+  if (state.activePlanId === null || state.activePlanId !== previous.activePlanId || state.plans === previous.plans) return false;
+  const now = state.plans.find((plan) => plan.id === state.activePlanId);
+  const before = previous.plans.find((plan) => plan.id === state.activePlanId);
+  if (!now?.summary || now.summary === before?.summary) return false;
+  return JSON.stringify(now.summary) !== JSON.stringify(before?.summary ?? null);
+}
+
 class PlanSyncController {
   private session: Session | null = null;
   private key: string | null = null;
@@ -326,7 +338,8 @@ class PlanSyncController {
       state.levels === previous.levels &&
       state.gasMixes === previous.gasMixes &&
       state.config === previous.config &&
-      state.planMeta === previous.planMeta
+      state.planMeta === previous.planMeta &&
+      !summaryComputed(state, previous)
     ) {
       return;
     }

@@ -5,6 +5,8 @@ import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } 
 import { createStore } from "zustand/vanilla";
 
 import type { ConnectivityState } from "../shell/connectivity";
+import { capturedAnswer } from "../test/engine-answers";
+import type { PlanResult } from "./engine-types";
 import { createModel } from "../test/fake-service/model.mjs";
 import { fakeServiceHandlers } from "../test/fake-service/msw-handlers";
 import * as planDb from "./plan-database";
@@ -203,6 +205,34 @@ describe("plan sync against the fake service", () => {
     expect(requests("PATCH", new RegExp(`^/api/plans/${serverId}$`))).toHaveLength(1);
     expect(model.plans.get(serverId)!.name).toBe("Reef offline");
     expect((await storedRow(plan.id)).pending).toBe(false);
+  });
+
+  it("keeps the summary a run computed across a restart, on the device and on the service", async () => {
+    const { summary } = capturedAnswer("plan_dive.trimix_60m_20min").data as PlanResult;
+    const { user, token } = account("a@x.io", "Ann");
+    const h = harness();
+    await h.signIn(user, token);
+    const plan = h.store.getState().createPlan(meta("Trimix"));
+    await h.idle();
+    const serverId = h.store.getState().plans[0]!.serverPlanId!;
+    // What a finished run writes: the held summary, and the same summary in the open plan's record.
+    h.store.setState((state) => ({ planSummary: summary, plans: state.plans.map((entry) => (entry.id === plan.id ? { ...entry, summary } : entry)) }));
+    await h.idle();
+    expect(await storedRow(plan.id)).toEqual({ plan: expect.objectContaining({ summary }), pending: false });
+    const onService = model.plans.get(serverId)!.payload as { plan: PlanRecord };
+    expect(onService.plan.summary).toEqual(summary);
+
+    // The same summary written again (the plan opened and computed once more) is not an edit.
+    sent = [];
+    h.store.setState((state) => ({ plans: state.plans.map((entry) => (entry.id === plan.id ? { ...entry, summary: structuredClone(summary) } : entry)) }));
+    await h.idle();
+    expect(requests("PATCH", /^\/api\/plans\//)).toEqual([]);
+
+    // A restart: a new page's store, the device's database and the service as they were left.
+    h.handle.stop();
+    const restarted = harness();
+    await restarted.signIn(user, token);
+    expect(restarted.store.getState().plans.find((entry) => entry.id === plan.id)?.summary).toEqual(summary);
   });
 
   it("gives three edits during a held push exactly one more round, carrying the third", async () => {

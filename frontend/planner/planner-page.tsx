@@ -21,6 +21,7 @@ import {
 } from "./plan-model";
 import { inputRefusal } from "./inputs/gating";
 import { usePlanStore, type PlanStore } from "./plan-store";
+import { UnknownAlgorithmNotice } from "./unknown-algorithm";
 import { HEADER_ACTION_ORDER, HEADER_ACTION_TEXTS, usePlannerSlots, type HeaderActionId, type PlannerStep, type StepBodyProps } from "./planner-slots";
 
 export const PLANNER_STEPS: ReadonlyArray<{ step: PlannerStep; label: string }> = [
@@ -302,6 +303,7 @@ export function PlannerPage({ onNewPlan, onEditDetails }: PlannerPageProps) {
       ) : null}
       {step === "plan" && isOwner && status === "finalized" ? <p className="planner-notice" role="note">{FINALIZED_OWNER_NOTICE}</p> : null}
       {step === "plan" && isOwner && status === "completed" ? <p className="planner-notice" role="note">{COMPLETED_OWNER_NOTICE}</p> : null}
+      {step !== "save" ? <UnknownAlgorithmNotice canChoose={isOwner} /> : null}
       <div className="planner-step" data-step={step}>
         {Body ? <Body goTo={goTo} /> : null}
       </div>

@@ -89,13 +89,16 @@ describe("finalizing a plan without a valid schedule", () => {
       await warningsSettled();
       expect(detail).toBe("Level 1 depth must be more than 0 m and at most 300 m. It is 400 m.");
 
-      // The gas-set check also finds nothing breathable at 400 m: two critical items.
-      fireEvent.click(await screen.findByRole("button", { name: /^2 critical warnings(, \d+ advisories)?\. Open the warnings list$/ }));
-      const mustFix = within(screen.getByRole("dialog", { name: "Dive Warnings" })).getByRole("region", { name: "Must fix · 2" });
-      expect(within(mustFix).getAllByRole("listitem").map((item) => item.textContent)).toEqual([
+      // The gas-set check also finds nothing breathable at 400 m, and the gas cards' analyses
+      // report their gases past the limits they call errors: all critical, the engine's two first.
+      fireEvent.click(await screen.findByRole("button", { name: /^\d+ critical warnings(, \d+ advisories)?\. Open the warnings list$/ }));
+      const mustFix = within(screen.getByRole("dialog", { name: "Dive Warnings" })).getByRole("region", { name: /^Must fix · \d+$/ });
+      const items = within(mustFix).getAllByRole("listitem").map((item) => item.textContent);
+      expect(items.slice(0, 2)).toEqual([
         `Critical${detail}`,
         "CriticalNo gas can be breathed at the plan's maximum depth (400 m). Adjust your mixes or the depth.",
       ]);
+      for (const item of items.slice(2)) expect(item).toMatch(/^Critical[^:]+: /);
       fireEvent.click(screen.getByRole("button", { name: "Close" }));
 
       expect(finalizeButton().hasAttribute("disabled")).toBe(true);

@@ -4,7 +4,7 @@
 import { useMemo, useState } from "react";
 import { useStore } from "zustand";
 
-import { HeaderActionButton } from "../common-ui/button";
+import { Button, HeaderActionButton } from "../common-ui/button";
 import { Modal } from "../common-ui/modal";
 import { DiveProfileChart } from "./dive-profile-chart";
 import { planGasColours } from "./gas-colours";
@@ -17,6 +17,27 @@ import { UnresolvableCard } from "./unresolvable-card";
 
 /** Closed-circuit runs of a focused scenario are stroked with this style variable. */
 export const SCENARIO_CC_STROKE_VAR = "--chart-overlay-ink";
+
+export const NOT_COMPUTED_TITLE = "Not computed yet";
+export const NOT_COMPUTED_TEXT = "This plan's profile has not been computed yet.";
+export const RUN_PLAN_LABEL = "Run plan";
+
+/** In place of a chart while the plan has no computed profile: never a profile that is not this plan's. */
+function NotComputed({ store, loading }: { store: ReviewStore; loading: boolean }) {
+  return (
+    <div className="overview-view__pending" role="status">
+      <strong className="overview-view__pending-title">{loading ? "Computing dive plan…" : NOT_COMPUTED_TITLE}</strong>
+      {loading ? null : (
+        <>
+          <p className="overview-view__pending-text">{NOT_COMPUTED_TEXT}</p>
+          <Button variant="primary" small onClick={() => void store.getState().runPlan()}>
+            {RUN_PLAN_LABEL}
+          </Button>
+        </>
+      )}
+    </div>
+  );
+}
 
 export function OverviewView({ store }: { store: ReviewStore }) {
   const { focused, diveSteps: steps, summary } = useShownPlan(store);
@@ -36,11 +57,11 @@ export function OverviewView({ store }: { store: ReviewStore }) {
         : {},
     [focused],
   );
-  const isDemo = !focused && steps.length === 0 && !loading;
+  const notComputed = !focused && steps.length === 0;
   const title = focused?.label ?? "This plan";
   const chart = (animate: boolean) => (
     <DiveProfileChart
-      steps={steps.length > 0 || focused ? steps : undefined}
+      steps={steps}
       gasColors={gasColors}
       secondsPerMinute={0.1}
       sampleRateMinutes={10 / 60}
@@ -64,11 +85,10 @@ export function OverviewView({ store }: { store: ReviewStore }) {
         <UnresolvableCard title={title} unresolvable={summary.unresolvable} />
       ) : noSteps ? (
         <p className="scenario-empty">{NO_PROFILE_STEPS_TEXT}</p>
+      ) : notComputed ? (
+        <NotComputed store={store} loading={loading} />
       ) : (
-        <div className="overview-view__chart">
-          {isDemo ? <span className="result-pill overview-view__demo">Demo</span> : null}
-          {chart(true)}
-        </div>
+        <div className="overview-view__chart">{chart(true)}</div>
       )}
       <KeyFigureStrip summary={summary} />
       {focused ? null : <SeriesCardView store={store} />}
@@ -77,6 +97,8 @@ export function OverviewView({ store }: { store: ReviewStore }) {
           <UnresolvableCard title={title} unresolvable={summary.unresolvable} />
         ) : noSteps ? (
           <p className="scenario-empty">{noFullProfileText(focused.label)}</p>
+        ) : notComputed ? (
+          <NotComputed store={store} loading={loading} />
         ) : (
           chart(false)
         )}

@@ -3,12 +3,12 @@ import { resolve } from "node:path";
 
 import { describe, expect, it } from "vitest";
 
-import type { AnalysisResult, PlanResult, SeriesRecord } from "../planner/engine-types";
+import type { AnalysisResult, PlanResult, PlanWarning, SeriesRecord, ToolWarning } from "../planner/engine-types";
 import { cardAdvisories } from "../planner/gases/gas-evaluation";
 import type { GasFinding } from "../planner/gases/gas-findings";
 import { defaultPlannerConfig, type PlanGasMix, type PlannerConfig } from "../planner/plan-model";
 import { capturedEngineCall } from "../test/engine-answers/captured-engine";
-import { capturedAnswer } from "../test/engine-answers/index";
+import { capturedAnswer, capturedAnswers } from "../test/engine-answers/index";
 import {
   ACKNOWLEDGE_TEXT,
   acknowledgementsOpen,
@@ -65,6 +65,9 @@ const plan1640At90m = () =>
   );
 
 const warn = (severity: ReviewWarning["severity"], message: string): ReviewWarning => ({ key: `${severity}|${message}`, severity, message });
+const WEIGHT_ORDER: ReviewWarning["severity"][] = ["error", "warning", "info"];
+const compareWeight = (a: ReviewWarning["severity"], b: ReviewWarning["severity"]) => WEIGHT_ORDER.indexOf(a) - WEIGHT_ORDER.indexOf(b);
+const reviewSeverityOf = (engine: unknown): ReviewWarning["severity"] => (engine === "Error" ? "error" : engine === "Info" ? "info" : "warning");
 
 describe("reviewWarnings", () => {
   it("adds the dive time after dropping one trailing full stop, and orders errors, warnings, notes", () => {
@@ -121,8 +124,8 @@ describe("reviewWarnings", () => {
     // The narcosis finding has no engine twin; the absolute-ppO₂ finding's twin does not name the mix.
     expect(messages).toContain("Trimix: More narcotic than the 30 m you have set as your limit");
     expect(messages).toContain("Trimix: Oxygen pressure past the 1.6 bar ceiling at this depth");
-    // Card findings are at most warnings, even where the analysis said error.
-    expect(list.find((entry) => entry.message.startsWith("Trimix: Oxygen"))?.severity).toBe("warning");
+    // A card finding keeps the weight the analysis gave it.
+    expect(list.find((entry) => entry.message.startsWith("Trimix: Oxygen"))?.severity).toBe("error");
 
     // Without a mix label, or on another mix, nothing is dropped.
     const unnamed = reviewWarnings({ planWarnings: result.warnings, gasFindings: [{ mix: null, findings }] });
@@ -145,6 +148,104 @@ describe("reviewWarnings", () => {
     const list = reviewWarnings({ planWarnings: result.warnings, summary: result.summary });
     expect(list).toEqual([warn("error", "Level 1 depth must be more than 0 m and at most 300 m. It is 400 m.")]);
     expect(warningGroups(list).map((group) => group.heading)).toEqual(["Must fix · 1"]);
+  });
+});
+
+describe("engine severities through the merge and the verdict", () => {
+  const WEIGHTS = [
+    ["Error", "error", "danger"],
+    ["Warning", "warning", "ok"],
+    ["Info", "info", "ok"],
+  ] as const;
+  const deco = () => plan("plan_dive.trimix_60m_20min").summary;
+  const verdictTone = (list: ReviewWarning[]) => planVerdict(deco(), warningCounts(list).critical)?.tone;
+  const findingsOf = (warnings: ToolWarning[]) => cardAdvisories([{ circuit: "oc", analysis: { warnings } as AnalysisResult }]);
+
+  it("keeps each engine word at the review severity of the same weight, from every source", () => {
+    for (const [engine, review, tone] of WEIGHTS) {
+      const message = `${engine} from the engine`;
+      const bySource: Record<string, ReviewWarning[]> = {
+        plan: reviewWarnings({ planWarnings: [{ severity: engine, code: "x", message, timeMin: null }] }),
+        gasSet: reviewWarnings({ gasSetWarnings: [{ severity: engine, message }] }),
+        gasCard: reviewWarnings({ gasFindings: [{ mix: null, findings: findingsOf([{ severity: engine, code: "x", message }]) }] }),
+      };
+      for (const [source, list] of Object.entries(bySource)) {
+        expect({ source, list }).toEqual({ source, list: [warn(review, message)] });
+        expect({ source, tone: verdictTone(list) }).toEqual({ source, tone });
+      }
+    }
+  });
+
+  it("keeps the more severe of two sources' severities for one message, whichever arrives first", () => {
+    for (const [heavy, heavyReview] of WEIGHTS) {
+      for (const [light, lightReview] of WEIGHTS) {
+        const message = "Same fact";
+        const fromPlan = (severity: PlanWarning["severity"]) => [{ severity, code: "x", message, timeMin: null }];
+        const card = (severity: ToolWarning["severity"]) => [{ mix: null, findings: findingsOf([{ severity, code: "x", message }]) }];
+        const kept = compareWeight(heavyReview, lightReview) <= 0 ? heavyReview : lightReview;
+        expect(reviewWarnings({ planWarnings: fromPlan(heavy), gasFindings: card(light) })).toEqual([warn(kept, message)]);
+        expect(reviewWarnings({ gasSetWarnings: fromPlan(light), gasFindings: card(heavy) })).toEqual([warn(kept, message)]);
+      }
+    }
+  });
+
+  it("walks every warning of every captured engine answer to its weight, and the verdict to danger exactly when one is an error", () => {
+    const sources: { name: string; engine: { severity: unknown; message: string }[]; list: ReviewWarning[] }[] = [];
+    const collect = (value: unknown, into: PlanWarning[]) => {
+      if (Array.isArray(value)) for (const item of value) collect(item, into);
+      else if (value && typeof value === "object") {
+        const record = value as Record<string, unknown>;
+        if (typeof record.severity === "string" && typeof record.message === "string" && typeof record.code === "string") into.push(record as unknown as PlanWarning);
+        else for (const member of Object.values(record)) collect(member, into);
+      }
+    };
+    const reviewed = new Set(["analyze_gas", "check_gas_set", "plan_dive", "plan_ccr_bailout"]);
+    for (const answer of capturedAnswers()) {
+      if (!reviewed.has(answer.command)) continue;
+      const warnings: PlanWarning[] = [];
+      collect(answer.data, warnings);
+      if (warnings.length === 0) continue;
+      if (answer.command === "analyze_gas") {
+        const findings = findingsOf(warnings as ToolWarning[]);
+        sources.push({ name: answer.name, engine: warnings, list: reviewWarnings({ gasFindings: [{ mix: null, findings }] }) });
+      } else if (answer.command === "check_gas_set") {
+        sources.push({ name: answer.name, engine: warnings, list: reviewWarnings({ gasSetWarnings: warnings }) });
+      } else {
+        const untimed = warnings.map((warning) => ({ ...warning, timeMin: null }));
+        sources.push({ name: answer.name, engine: untimed, list: reviewWarnings({ planWarnings: untimed }) });
+      }
+    }
+    const seen = new Set<string>();
+    for (const { name, engine, list } of sources) {
+      for (const warning of engine) {
+        seen.add(String(warning.severity));
+        const heaviest = engine
+          .filter((other) => other.message.trim().toLowerCase() === warning.message.trim().toLowerCase())
+          .map((other) => reviewSeverityOf(other.severity))
+          .sort(compareWeight)[0];
+        const listed = list.find((entry) => entry.message.endsWith(warning.message));
+        expect({ name, message: warning.message, severity: listed?.severity }).toEqual({ name, message: warning.message, severity: heaviest });
+      }
+      const hasError = engine.some((warning) => warning.severity === "Error");
+      expect({ name, tone: verdictTone(list) }).toEqual({ name, tone: hasError ? "danger" : "ok" });
+    }
+    expect(new Set(sources.map((source) => source.name.split(".")[0]))).toEqual(reviewed);
+    expect([...seen].sort()).toEqual(["Error", "Warning"]);
+  });
+
+  it("lists the trimix dive's oxygen switch past 1.6 bar once, as the critical item the engine reports", async () => {
+    const result = plan("plan_dive.trimix_60m_20min");
+    const oxygenAt6m = await capturedEngineCall<AnalysisResult>("analyze_gas", {
+      input: { mix: { o2Percent: 100, hePercent: 0 }, depthM: 6, maxPpo2: 1.6, waterType: "salt", altitudeM: 0 },
+    });
+    expect(oxygenAt6m.warnings.map((warning) => [warning.code, warning.severity])).toContainEqual(["mixPpo2AboveAbsolute", "Error"]);
+    const findings = cardAdvisories([{ circuit: "oc", analysis: oxygenAt6m }]).map((advisory) => ({ ...advisory, message: `Oxygen: ${advisory.message}` }));
+    const list = reviewWarnings({ planWarnings: result.warnings, gasFindings: [{ mix: { o2: 100, he: 0 }, findings }] });
+    expect(list.filter((entry) => entry.message.startsWith("Oxygen:"))).toEqual([]);
+    const counts = warningCounts(list);
+    expect(counts.critical).toBe(1);
+    expect(list[0].message).toMatch(/^Switching to 100% at 6 m puts oxygen pressure at 1\.62 bar, past the 1\.6 ceiling/);
+    expect(planVerdict(result.summary, counts.critical)?.tone).toBe("danger");
   });
 });
 

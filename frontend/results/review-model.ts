@@ -3,16 +3,17 @@
 // usable schedule cannot be signed off, the parameter summary, the header metrics, the repetitive
 // series card and the team's readiness rows. The report and the PDF read the same functions.
 import { formatTrimmed, MISSING, type MaybeNumber } from "../common-ui/format";
-import type { GfSolverOutput, PlanSummary, SeriesRecord } from "../planner/engine-types";
+import type { GfSolverOutput, PlanSummary, PlanWarning, SeriesRecord } from "../planner/engine-types";
 import type { GasFinding } from "../planner/gases/gas-findings";
 import { circuitLimits, gasCircuits, gasCylinders, type PlanGasMix, type PlannerConfig } from "../planner/plan-model";
+import { compareSeverity, severityOf, type Severity } from "../planner/severity";
 import { gasMixLabel } from "./gas-colours";
 import { isUnresolvable, type HeldWarning } from "./plan-results";
 import type { FocusedScenarioKind } from "./scenarios";
 
 // ---- Warnings ----------------------------------------------------------------------------------
 
-export type ReviewSeverity = "error" | "warning" | "info";
+export type ReviewSeverity = Severity;
 
 export interface ReviewWarning {
   /** "{severity}|{message}". */
@@ -21,12 +22,8 @@ export interface ReviewWarning {
   message: string;
 }
 
-/** An engine severity in the review's words; anything unknown counts as a warning. */
-export function reviewSeverity(severity: unknown): ReviewSeverity {
-  if (severity === "Error") return "error";
-  if (severity === "Info") return "info";
-  return "warning";
-}
+/** An engine severity in the review's words, at the same weight; anything unknown counts as a warning. */
+export const reviewSeverity: (severity: unknown) => ReviewSeverity = severityOf;
 
 /** The findings one gas card reported, with the mix they are about (absent when unknown). */
 export interface MixFindings {
@@ -38,6 +35,8 @@ export interface ReviewWarningSources {
   planWarnings?: readonly HeldWarning[];
   /** The gas-coverage check's error, when it has one. */
   gasSetError?: string | null;
+  /** Every warning of the gas-set check, each at its own severity. */
+  gasSetWarnings?: readonly Pick<PlanWarning, "severity" | "message">[];
   /** Free texts the store holds. */
   storeWarnings?: readonly string[];
   gasFindings?: readonly MixFindings[];
@@ -50,11 +49,10 @@ const EQUIVALENT_CODES: Readonly<Record<string, readonly string[]>> = {
   mixDensityAboveAdvisory: ["gasDensityAboveAdvisory", "gasDensityAboveLimit"],
   mixDensityAboveLimit: ["gasDensityAboveLimit"],
   mixPpo2AboveTarget: ["ppo2BottomExceeded", "ppo2AbsoluteExceeded", "gasSwitchPpo2Exceeded"],
-  mixPpo2AboveAbsolute: ["ppo2AbsoluteExceeded"],
+  mixPpo2AboveAbsolute: ["ppo2AbsoluteExceeded", "gasSwitchPpo2Exceeded"],
+  mixModShallowerThanDepth: ["ppo2BottomExceeded", "ppo2AbsoluteExceeded", "gasSwitchPpo2Exceeded"],
   mixHeliumFreeTooDeep: ["heliumFreeGasTooDeep"],
 };
-
-const SEVERITY_RANK: Record<ReviewSeverity, number> = { error: 0, warning: 1, info: 2 };
 
 const isFiniteNumber = (value: unknown): value is number => typeof value === "number" && Number.isFinite(value);
 
@@ -64,6 +62,9 @@ export function planWarningText(warning: Pick<HeldWarning, "message" | "timeMin"
   if (!isFiniteNumber(warning.timeMin)) return message;
   return `${message.replace(/\.$/, "")}, ${Math.round(warning.timeMin)} min into the dive`;
 }
+
+// A gas card's finding keeps its weight; a word the review does not know counts as a warning.
+const findingSeverity = (severity: unknown): ReviewSeverity => (severity === "error" || severity === "info" ? severity : "warning");
 
 function findingAlreadyReported(finding: GasFinding, mix: MixFindings["mix"], planWarnings: readonly HeldWarning[]): boolean {
   const equivalents = EQUIVALENT_CODES[finding.code];
@@ -93,11 +94,14 @@ export function reviewWarnings(sources: ReviewWarningSources): ReviewWarning[] {
     arrivals.push({ severity: "error", message: typeof detail === "string" && detail.trim() !== "" ? detail : NO_SCHEDULE_TEXT });
   }
   if (typeof sources.gasSetError === "string" && sources.gasSetError.trim() !== "") arrivals.push({ severity: "error", message: sources.gasSetError });
+  for (const warning of sources.gasSetWarnings ?? []) {
+    if (typeof warning?.message === "string") arrivals.push({ severity: reviewSeverity(warning.severity), message: warning.message });
+  }
   for (const text of sources.storeWarnings ?? []) if (typeof text === "string") arrivals.push({ severity: "warning", message: text });
   for (const { mix, findings } of sources.gasFindings ?? []) {
     for (const finding of findings) {
       if (findingAlreadyReported(finding, mix, planWarnings)) continue;
-      arrivals.push({ severity: finding.severity === "info" ? "info" : "warning", message: finding.message });
+      arrivals.push({ severity: findingSeverity(finding.severity), message: finding.message });
     }
   }
 
@@ -108,7 +112,7 @@ export function reviewWarnings(sources: ReviewWarningSources): ReviewWarning[] {
     const seen = arrival.message.trim().toLowerCase();
     const earlier = bySeen.get(seen);
     if (earlier) {
-      if (SEVERITY_RANK[arrival.severity] < SEVERITY_RANK[earlier.severity]) earlier.severity = arrival.severity;
+      if (compareSeverity(arrival.severity, earlier.severity) < 0) earlier.severity = arrival.severity;
       continue;
     }
     const entry = { ...arrival, order: kept.length };
@@ -116,7 +120,7 @@ export function reviewWarnings(sources: ReviewWarningSources): ReviewWarning[] {
     bySeen.set(seen, entry);
   }
   return kept
-    .sort((a, b) => SEVERITY_RANK[a.severity] - SEVERITY_RANK[b.severity] || a.order - b.order)
+    .sort((a, b) => compareSeverity(a.severity, b.severity) || a.order - b.order)
     .map(({ severity, message }) => ({ key: `${severity}|${message}`, severity, message }));
 }
 

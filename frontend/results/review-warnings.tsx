@@ -69,11 +69,12 @@ export function ReviewWarningsCollector({ store = usePlanStore }: { store?: Revi
       reviewWarnings({
         planWarnings,
         gasSetError: coverage.coverageError,
+        gasSetWarnings: coverage.warnings,
         storeWarnings,
         gasFindings: gasMixes.map((mix) => ({ mix, findings: findings[mix.id] ?? [] })),
         summary,
       }),
-    [planWarnings, coverage.coverageError, storeWarnings, gasMixes, findings, summary],
+    [planWarnings, coverage.coverageError, coverage.warnings, storeWarnings, gasMixes, findings, summary],
   );
   const planned = useMemo(
     () =>

@@ -7,6 +7,7 @@ import { Button } from "../common-ui/button";
 import { Loader } from "../common-ui/loader";
 import { PopoverMenu } from "../common-ui/popover-menu";
 import { TabPanel, Tabs } from "../common-ui/tabs";
+import { isKnownAlgorithm } from "../planner/plan-input";
 import { usePlanStore } from "../planner/plan-store";
 import { useScenarioTrigger } from "./plan-triggers";
 import { LoopAssumedNote, ScenarioRail } from "./scenario-picker";
@@ -65,6 +66,8 @@ export function ReviewBody({ store = usePlanStore }: { store?: ReviewStore }) {
   useSyncExternalStore(subscribeReviewTabs, reviewTabsVersion);
   const planError = useStore(store, (state) => state.planError);
   const planLoading = useStore(store, (state) => state.planLoading);
+  // The page's notice of an unknown algorithm shows this failure with the choice of a known one.
+  const algorithmKnown = useStore(store, (state) => isKnownAlgorithm(state.config.algorithm));
   // Which tabs a plan has depends on its config (the analysis tab), read on every change of it.
   useStore(store, (state) => state.config);
   const tabs = availableReviewTabs(store.getState());
@@ -93,7 +96,7 @@ export function ReviewBody({ store = usePlanStore }: { store?: ReviewStore }) {
 
   return (
     <div className="review-body">
-      {planError !== null ? (
+      {planError !== null && algorithmKnown ? (
         <div className="review-banner review-banner--error" role="alert">
           <p className="review-banner__text">{`Planner error: ${planError}`}</p>
           <Button variant="secondary" small onClick={() => void store.getState().runPlan()}>

@@ -2,6 +2,7 @@
 // advisories: the rules behind the gas card, the wizard's limits steps and the gas findings.
 import type { AnalysisInput, AnalysisResult, ToolWaterType } from "../engine-types";
 import { circuitLimits, gasCircuits, gasCylinders, isCarriedFromStart, type PlanGasMix } from "../plan-model";
+import { compareSeverity, severityOf, type Severity } from "../severity";
 
 export type Circuit = "oc" | "ccr";
 export type DepthLabel = "Switch depth" | "Drop depth" | "Max depth" | "MOD";
@@ -128,7 +129,7 @@ export function blockFigureRows(depth: EvaluationDepth | null, analysis: Analysi
 // ---- Advisories ----------------------------------------------------------------------------------
 
 export interface Advisory {
-  severity: "error" | "warning" | "info";
+  severity: Severity;
   message: string;
   code: string;
 }
@@ -143,7 +144,7 @@ export function cardAdvisories(blocks: readonly { circuit: Circuit; title?: stri
   const all: Advisory[] = [];
   for (const block of blocks) {
     for (const warning of block.analysis?.warnings ?? []) {
-      const severity = warning.severity === "Info" ? "info" : warning.severity === "Error" ? "error" : "warning";
+      const severity = severityOf(warning.severity);
       const message = prefixed ? `${block.title ?? CIRCUIT_TITLES[block.circuit]}: ${warning.message}` : warning.message;
       const key = `${severity}|${message}`;
       if (seen.has(key)) continue;
@@ -151,5 +152,6 @@ export function cardAdvisories(blocks: readonly { circuit: Circuit; title?: stri
       all.push({ severity, message, code: warning.code });
     }
   }
-  return (["error", "warning", "info"] as const).flatMap((severity) => all.filter((advisory) => advisory.severity === severity));
+  // A stable sort keeps the order of arrival within a severity.
+  return all.sort((a, b) => compareSeverity(a.severity, b.severity));
 }

@@ -3,6 +3,7 @@
 import { useCallback, useEffect, useState } from "react";
 
 import type { PlanGasMix } from "../plan-model";
+import type { Severity } from "../severity";
 import { useGasBlocks } from "./gas-card";
 import { cardAdvisories } from "./gas-evaluation";
 import { cardMixLabel } from "./mix-label";
@@ -10,7 +11,7 @@ import { cardMixLabel } from "./mix-label";
 export interface GasFinding {
   message: string;
   code: string;
-  severity: "error" | "info" | "warning";
+  severity: Severity;
 }
 
 export type GasFindingsById = Record<number, GasFinding[]>;

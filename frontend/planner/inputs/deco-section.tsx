@@ -2,6 +2,7 @@
 import { useEffect, useState } from "react";
 
 import { NumberField, SegmentedControl, Select } from "../../common-ui";
+import { isKnownAlgorithm, unknownAlgorithmWord } from "../plan-input";
 import type { PlannerAirBreaks } from "../plan-model";
 import { usePlanStore } from "../plan-store";
 import { GF_PRESETS, gfPairMessages, matchingPreset, type GfPair } from "./gf-pair";
@@ -190,7 +191,9 @@ export function DecoSection() {
   const [config, update] = useConfig();
   const { gfSolverOutput } = usePlanInputs();
   const algorithm = String(config.algorithm);
-  const legacyName = LEGACY_NAMES[algorithm];
+  // A word the planner does not know is shown as it is stored, never as the first model listed.
+  const unknownWord = isKnownAlgorithm(config.algorithm) ? null : unknownAlgorithmWord(config.algorithm);
+  const legacyName = Object.hasOwn(LEGACY_NAMES, algorithm) ? LEGACY_NAMES[algorithm] : unknownWord;
   const usesGf = algorithm === "buhlmann" || algorithm === "hybrid" || algorithm === "hybrid-frontier";
   const usesVariant = algorithm === "thalmann" || algorithm === "thalmann-gf-solver";
   const algorithmOptions = legacyName ? [{ value: SWITCH_TO, label: "Switch to…", disabled: true }, ...ALGORITHM_OPTIONS] : ALGORITHM_OPTIONS;
@@ -200,9 +203,13 @@ export function DecoSection() {
       <FieldGroup title="Model">
         {legacyName ? (
           <div className="plan-legacy" role="note">
-            <span className="plan-legacy__label">Legacy Algorithm</span>
+            <span className="plan-legacy__label">{unknownWord !== null ? "Unknown Algorithm" : "Legacy Algorithm"}</span>
             <strong className="plan-legacy__name">{legacyName}</strong>
-            <p className="plan-legacy__caption">This model is no longer selectable for new plans. The plan still computes with it. Choosing a model below switches permanently.</p>
+            <p className="plan-legacy__caption">
+              {unknownWord !== null
+                ? "This planner does not know this model, so the plan cannot be computed. The plan keeps it until you choose a model below."
+                : "This model is no longer selectable for new plans. The plan still computes with it. Choosing a model below switches permanently."}
+            </p>
           </div>
         ) : null}
         <Select
