@@ -4,7 +4,6 @@
 #include <compare>
 #include <cmath>
 #include <limits>
-#include <new>
 #include <type_traits>
 #include <utility>
 
@@ -18,28 +17,6 @@ concept HasTime = requires(const T& kind) {
 };
 
 }  // namespace
-
-static_assert(std::is_nothrow_move_constructible_v<PlanIssueVariant> &&
-              std::is_nothrow_move_assignable_v<PlanIssueVariant>);
-PlanIssue::PlanIssue() = default;
-PlanIssue::PlanIssue(const PlanIssue& other) = default;
-PlanIssue::PlanIssue(PlanIssue&& other) noexcept = default;
-PlanIssue::~PlanIssue() = default;
-
-// The variant's own assignments visit every pair of kinds (73 x 73 instantiations); a move is a
-// destruction and a move construction, both noexcept, and a copy goes through a temporary.
-PlanIssue& PlanIssue::operator=(PlanIssue&& other) noexcept {
-  if (this != &other) {
-    this->~PlanIssue();
-    ::new (static_cast<void*>(this)) PlanIssue(std::move(other));
-  }
-  return *this;
-}
-
-PlanIssue& PlanIssue::operator=(const PlanIssue& other) {
-  if (this != &other) *this = PlanIssue(other);
-  return *this;
-}
 
 WarningCode issue_code(const PlanIssue& issue) {
   return std::visit([](const auto& kind) { return std::decay_t<decltype(kind)>::code; }, issue);
