@@ -243,7 +243,8 @@ void open_in_system_browser(const std::string& uri) {
   }
 }
 
-// Serves the embedded assets under the application's own scheme.
+// Serves the embedded assets under the application's own scheme, and the entry page for the
+// interface's own routes (a reload or a deep link on "/plans/abc").
 void serve_asset(WebKitURISchemeRequest* request, gpointer) {
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   GUri* parsed = g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr);
@@ -251,7 +252,7 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer) {
                         bridge::kAppHost == g_uri_get_host(parsed) && g_uri_get_port(parsed) == -1;
   const std::string path = parsed != nullptr ? g_uri_get_path(parsed) : "";
   if (parsed != nullptr) g_uri_unref(parsed);
-  const auto served = own_host ? g_app->context->assets.serve(path.empty() ? "/" : path)
+  const auto served = own_host ? g_app->context->assets.serve_route(path.empty() ? "/" : path)
                                : std::unexpected(assets::AssetError::NotFound);
   if (!served) {
     GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "%s",

@@ -217,8 +217,10 @@ describe("desktop application", { timeout: 90000 }, () => {
         fetch("/").then((r) => r.text()).then((t) => t.includes("<title>Benthorix</title>")),
         fetch("/splashscreen.html").then((r) => r.text()).then((t) => t.includes("__benthorixExit")),
         fetch("/no-such-file.js").then(() => "served", () => "refused"),
+        fetch("/plans/abc").then((r) => r.text()).then((t) => t.includes("<title>Benthorix</title>"), (error) => String(error)),
+        fetch("/assets/no-such-file.css").then(() => "served", () => "refused"),
       ]).then(done, (error) => done(String(error)))`);
-    assert.deepEqual(served, ["image/svg+xml", true, true, "refused"]);
+    assert.deepEqual(served, ["image/svg+xml", true, true, "refused", true, "refused"]);
   });
 
   it("serves permitted plugin calls and refuses the others", async () => {
@@ -359,6 +361,16 @@ describe("desktop application", { timeout: 90000 }, () => {
       existsSync(openedFile) ? readFileSync(openedFile, "utf8") : undefined,
     );
     assert.equal(opened, `${handbookBase}/planning/creating-a-plan\n`);
+  });
+
+  it("finds the page of an in-app path on a reload", async () => {
+    assert.equal(await inPage("done(location.pathname)"), "/plans/abc");
+    await inPage("window.__beforeReload = true; setTimeout(() => location.reload(), 0); done(true);");
+    await waitFor("the reloaded page to report ready", async () =>
+      (await inPage("done(!window.__beforeReload && document.documentElement.dataset.ready === 'true' || undefined)").catch(() => undefined)) ??
+      undefined,
+    );
+    assert.equal(await inPage("done(location.pathname)"), "/plans/abc");
   });
 
   it("registers itself as the handler of its URL scheme", () => {
