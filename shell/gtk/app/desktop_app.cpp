@@ -26,6 +26,7 @@
 #include "shell/core/runtime/runtime.hpp"
 #include "shell/core/save/save_file.hpp"
 #include "shell/gtk/app/main_thread.hpp"
+#include "shell/gtk/app/signal_errno.hpp"
 #include "shell/gtk/assets/embedded_assets.hpp"
 #include "shell/gtk/bridge/bootstrap_script.hpp"
 #include "shell/gtk/bridge/bridge_policy.hpp"
@@ -645,6 +646,11 @@ void run(Application& app) {
   if (!menu) fatal(fmt::format("error while running the application: {}", menu.error()));
   app.menu = std::move(*menu);
   app.web_context = webkit_web_context_new();
+  // The web context installs the script engine's thread-suspend handler, which leaves EINTR in
+  // errno; GLib aborts when that lands inside one of its errno checks (opening a dialog).
+  if (auto kept = keep_errno_across_handler(script_engine_suspend_signal(std::getenv("JSC_SIGNAL_FOR_GC"))); !kept) {
+    log::log_warn(kTarget, fmt::format("[app] the script engine's signal handler is left as it is: {}", kept.error()));
+  }
   webkit_web_context_register_uri_scheme(app.web_context, std::string(bridge::kAppScheme).c_str(), serve_asset,
                                          nullptr, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(app.web_context);
