@@ -26,6 +26,7 @@
 #include "shell/core/runtime/runtime.hpp"
 #include "shell/core/save/save_file.hpp"
 #include "shell/gtk/app/main_thread.hpp"
+#include "shell/gtk/app/rendering_path.hpp"
 #include "shell/gtk/app/signal_errno.hpp"
 #include "shell/gtk/assets/embedded_assets.hpp"
 #include "shell/gtk/bridge/bootstrap_script.hpp"
@@ -216,6 +217,8 @@ struct Application {
   std::shared_ptr<DesktopAppHandle> handle = std::make_shared<DesktopAppHandle>();
   WebKitWebContext* web_context = nullptr;
   AppWindow* main_window = nullptr;
+  // Why the web view paints on the CPU, chosen before any thread starts; nothing: on the GPU.
+  std::optional<std::string> cpu_painting;
 };
 
 Application* g_app = nullptr;
@@ -645,6 +648,7 @@ void run(Application& app) {
   auto menu = app.hooks.menu_builder();
   if (!menu) fatal(fmt::format("error while running the application: {}", menu.error()));
   app.menu = std::move(*menu);
+  if (app.cpu_painting) log::log_info(kTarget, fmt::format("[app] the web view paints on the CPU: {}", *app.cpu_painting));
   app.web_context = webkit_web_context_new();
   // The web context installs the script engine's thread-suspend handler, which leaves EINTR in
   // errno; GLib aborts when that lands inside one of its errno checks (opening a dialog).
@@ -697,6 +701,8 @@ void run(Application& app) {
 int main_entry(std::span<char*> args) {
   static Application app;
   g_app = &app;
+  // Before any thread starts: the web processes inherit the environment it sets.
+  app.cpu_painting = choose_rendering_path();
   for (char* arg : args.subspan(args.empty() ? 0 : 1)) {
     if (std::string_view(arg) == "--automation") app.automation = true;
   }

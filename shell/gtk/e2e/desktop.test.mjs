@@ -3,7 +3,7 @@
 // screenshot.
 import assert from "node:assert/strict";
 import { execFile, spawn } from "node:child_process";
-import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync, existsSync } from "node:fs";
+import { accessSync, constants, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync, existsSync } from "node:fs";
 import { createServer } from "node:http";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -60,6 +60,23 @@ function installAddressRecorder() {
 }
 
 const run = promisify(execFile);
+
+// Whether this machine has a GPU render node that the program may open (else GL is software only).
+function hasGpuRenderNode() {
+  try {
+    return readdirSync("/dev/dri").some((name) => {
+      if (!name.startsWith("renderD")) return false;
+      try {
+        accessSync(join("/dev/dri", name), constants.R_OK | constants.W_OK);
+        return true;
+      } catch {
+        return false;
+      }
+    });
+  } catch {
+    return false;
+  }
+}
 
 // The processes that run with this run's scratch folders in their environment: the driver, the
 // application and the web view's own processes, which go on writing under the scratch home (its
@@ -209,6 +226,24 @@ describe("desktop application", { timeout: 90000 }, () => {
       existsSync(openedFile) ? readFileSync(openedFile, "utf8") : undefined,
     );
     assert.equal(opened, `${handbookBase}/planning/creating-a-plan\n`);
+  });
+
+  it("paints on the CPU by itself where only software GL is present", () => {
+    assert.equal(appEnv.WEBKIT_SKIA_ENABLE_CPU_RENDERING, undefined, "the suite sets no drawing override");
+    const softwareOnly = !hasGpuRenderNode() || !["", "0", undefined].includes(process.env.LIBGL_ALWAYS_SOFTWARE);
+    const webProcesses = scratchProcesses().filter((pid) => {
+      try {
+        return readFileSync(`/proc/${pid}/cmdline`, "latin1").split("\0")[0].endsWith("/WebKitWebProcess");
+      } catch {
+        return false;
+      }
+    });
+    assert.ok(webProcesses.length > 0, "the web view's process runs");
+    for (const pid of webProcesses) {
+      const environment = readFileSync(`/proc/${pid}/environ`, "latin1").split("\0");
+      assert.equal(environment.includes("WEBKIT_SKIA_ENABLE_CPU_RENDERING=1"), softwareOnly, `the web process ${pid}`);
+    }
+    assert.equal(/\[app\] the web view paints on the CPU: /.test(logText()), softwareOnly);
   });
 
   it("serves embedded assets with their MIME types and refuses missing ones", async () => {
