@@ -98,6 +98,7 @@ describe("the printed plan report in the desktop window", { timeout: 300000 }, (
     assert.equal(pages.length, pageTexts.length);
     assert.match(pageTexts[0], new RegExp(reference.name));
     assert.match(pageTexts[0], /Dive Plan · Draft/);
+    pageTexts.forEach((text, index) => assert.notEqual(text.trim(), "", `page ${index + 1} is not blank`));
     // Each numbered section starts a page: its title is the page's first heading.
     for (const title of ["Dive Profile", "Decompression Schedule", "Loss of Deco Gas", "Contingency Plans", "Gas Plan", "Parameters & Settings"]) {
       const opening = (text) => text.split("\n").map((line) => line.trim()).filter(Boolean).slice(0, 2);
