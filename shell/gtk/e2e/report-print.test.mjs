@@ -48,6 +48,7 @@ describe("the printed plan report in the desktop window", { timeout: 300000 }, (
   let reference;
   let pages;
   let pageTexts;
+  let legendTop;
   const dir = mkdtempSync(join(tmpdir(), "benthorix-desktop-print-"));
   const panel = ["complementary", "Plans"];
 
@@ -72,6 +73,12 @@ describe("the printed plan report in the desktop window", { timeout: 300000 }, (
     await page.clickFor({ role: "button", name: "Finalize", within: ["navigation", "Planner steps"] }, { role: "heading", name: "Finalize Plan" });
     await page.clickFor({ role: "button", name: "View report" }, { role: "dialog", name: "Dive plan report" });
     await page.until("the report's charts", `done(document.querySelectorAll(".plan-report svg").length > 0 ? true : undefined)`, undefined, 60000);
+    // What lies on top of the legend's first entry: the entry itself, or a chart overlay covering it.
+    legendTop = await page.run(`const item = document.querySelector(".plan-report .profile-chart__legend-item");
+      item.scrollIntoView({ block: "center" });
+      const box = item.getBoundingClientRect();
+      const hits = [0.1, 0.5, 0.9].map((at) => document.elementFromPoint(box.left + box.width * at, box.top + box.height / 2));
+      done({ text: item.textContent, covered: hits.filter((hit) => !item.contains(hit)).map((hit) => hit && hit.className) })`);
     await page.run(SNAPSHOT_AT_PRINT);
     await page.click({ role: "button", name: "Print", within: ["dialog", "Dive plan report"] });
     const printed = await page.until("the page's print call", "done(window.__printed)", undefined, 30000);
@@ -87,6 +94,11 @@ describe("the printed plan report in the desktop window", { timeout: 300000 }, (
     await run("pdftoppm", ["-png", "-r", "60", file, join(dir, "page")]);
     pages = readdirSync(dir).filter((entry) => entry.startsWith("page") && entry.endsWith(".png")).sort();
     pages.forEach((png, index) => writeScreenshot(`desktop printed report page ${String(index + 1).padStart(2, "0")}`, readFileSync(join(dir, png))));
+  });
+
+  it("shows the legend's first entry whole, above the chart's overlays", () => {
+    assert.equal(legendTop.text.trim(), "18/45 OC");
+    assert.deepEqual(legendTop.covered, [], "nothing covers the entry");
   });
 
   after(async () => {
