@@ -4,7 +4,8 @@ import type { CcrBailoutResult, PlanResult, PlannedGas } from "../planner/engine
 import type { PlanGasMix, UseType } from "../planner/plan-model";
 import { toChartStep } from "../results/chart-step";
 import { capturedAnswer } from "../test/engine-answers";
-import { bailoutPoints, planReportModel, printColour, type PlanReportSnapshot } from "./pdf-model";
+import { bailoutPoints, britishDateTime, planReportModel, printColour, type PlanReportSnapshot } from "./pdf-model";
+import { britishGeneratedTime } from "./report-texts";
 
 const USE: Record<string, UseType> = {
   BottomGas: "Bottom Gas",
@@ -261,5 +262,17 @@ describe("planReportModel", () => {
       }
     }
     expect(JSON.parse(JSON.stringify(model))).toStrictEqual(model);
+  });
+});
+
+describe("britishDateTime", () => {
+  it("writes every month as the printed report does, September as Sep", () => {
+    const months = ["Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"];
+    months.forEach((month, index) => {
+      const when = new Date(2026, index, 14, 9, 5);
+      expect(britishDateTime(when)).toBe(`14 ${month} 2026, 09:05`);
+      expect(britishDateTime(when)).toBe(britishGeneratedTime(when));
+    });
+    expect(britishDateTime(new Date(Number.NaN))).toBe("-");
   });
 });

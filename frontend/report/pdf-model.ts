@@ -26,6 +26,7 @@ import { toChartStep, type ChartStep } from "../results/chart-step";
 import { gasMixLabel, parseGasLabel } from "../results/gas-colours";
 import { mergeSchedulePhases, scheduleColumns, scheduleRows, type ScheduleColumnKey } from "../results/schedule";
 import {
+  britishGeneratedTime,
   gfSolverFigures,
   mixText,
   oxygenFailureGas,
@@ -342,11 +343,10 @@ const totalGas = (output: ScenarioOutput): number =>
 
 // ---- Cover -------------------------------------------------------------------------------------
 
-const BRITISH = new Intl.DateTimeFormat("en-GB", { day: "numeric", month: "short", year: "numeric", hour: "2-digit", minute: "2-digit", hour12: false });
-
-/** Day, short month, year and 24-hour time. */
+/** Day, short month, year and 24-hour time, as the printed report writes them ("14 Sep 2026, 09:05"). */
 export function britishDateTime(when: Date): string {
-  return Number.isFinite(when.getTime()) ? BRITISH.format(when) : MISSING;
+  // Not the platform's en-GB months: newer ones write "Sept", which the interface never shows.
+  return Number.isFinite(when.getTime()) ? britishGeneratedTime(when) : MISSING;
 }
 
 function coverFigures(summary: PlanSummary | null): ReportFigure[] {

@@ -78,9 +78,9 @@ std::expected<UpdateKey, std::string> read_update_key(std::string_view setting) 
   return read;
 }
 
-std::string signed_update_text(const UpdateTarget& target, std::string_view version, std::uint64_t size,
-                               std::string_view sha256) {
-  return fmt::format("benthorix-update\n{}\n{}\n{}\n{}\n{}", target.target, target.arch, version, size, sha256);
+std::string signed_update_text(const UpdateTarget& target, const UpdateOffer& offer) {
+  return fmt::format("benthorix-update\n{}\n{}\n{}\n{}\n{}\n{}\n{}", target.target, target.arch, offer.version,
+                     offer.size, offer.sha256, offer.url, offer.notes);
 }
 
 std::optional<bool> is_newer_version(std::string_view candidate, std::string_view running) {
@@ -113,6 +113,10 @@ std::expected<UpdateOffer, std::string> accept_offer(std::string_view body, cons
     return std::unexpected(std::string("the offer's `size` is not a positive whole number"));
   }
   read.size = size->get<std::uint64_t>();
+  // A line break in the address could shift the notes into it under the same signature.
+  if (std::ranges::any_of(read.url, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; })) {
+    return std::unexpected(std::string("the offer's `url` holds a control character"));
+  }
   if (!is_sha256_hex(read.sha256)) return std::unexpected(std::string("the offer's `sha256` is not 64 lower-case hex digits"));
   auto signature_text = text_field(offer, "signature");
   if (!signature_text) return std::unexpected(signature_text.error());
@@ -125,7 +129,7 @@ std::expected<UpdateOffer, std::string> accept_offer(std::string_view body, cons
   if (!*newer) {
     return std::unexpected(fmt::format("the offered version {} is not newer than {}", read.version, target.current_version));
   }
-  const std::string message = signed_update_text(target, read.version, read.size, read.sha256);
+  const std::string message = signed_update_text(target, read);
   if (sodium_init() < 0 ||
       crypto_sign_verify_detached(signature->data(), reinterpret_cast<const unsigned char*>(message.data()),
                                   message.size(), key.public_key.data()) != 0) {

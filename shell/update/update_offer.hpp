@@ -36,18 +36,18 @@ struct UpdateKey {
 // "Ed", an 8-byte key id and the 32-byte public key. Fails with a sentence saying what is wrong.
 std::expected<UpdateKey, std::string> read_update_key(std::string_view setting);
 
-// The text an offer's signature covers:
-// "benthorix-update\n{target}\n{arch}\n{version}\n{size}\n{sha256}".
-std::string signed_update_text(const UpdateTarget& target, std::string_view version, std::uint64_t size,
-                               std::string_view sha256);
+// The text an offer's signature covers, every field the program shows or acts on:
+// "benthorix-update\n{target}\n{arch}\n{version}\n{size}\n{sha256}\n{url}\n{notes}". The notes come
+// last and no earlier field holds a line break, so no two offers share a text.
+std::string signed_update_text(const UpdateTarget& target, const UpdateOffer& offer);
 
 // Whether `candidate` is a later dotted decimal version ("0.2.1") than `running`; missing parts
 // count as 0. Nothing when either is not such a version.
 std::optional<bool> is_newer_version(std::string_view candidate, std::string_view running);
 
 // Reads the feed's JSON offer {version, notes, url, size, sha256, signature}: accepted only when
-// well formed, newer than the running version, and signed by `key` for exactly these fields and
-// this target. The error says why it is refused.
+// well formed (a `url` without control characters), newer than the running version, and signed by
+// `key` for exactly these fields and this target. The error says why it is refused.
 std::expected<UpdateOffer, std::string> accept_offer(std::string_view body, const UpdateTarget& target,
                                                      const UpdateKey& key);
 

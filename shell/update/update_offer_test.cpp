@@ -105,6 +105,23 @@ TEST(UpdateOffer, AcceptsOnlyANewerOfferSignedForItsFieldsAndTarget) {
        "the offer of 0.2.1 is not signed by the update key"},
       {"another digest", body(key, kTarget, with([](UpdateOffer& o) { o.sha256 = std::string(64, 'b'); }), kOffer),
        "the offer of 0.2.1 is not signed by the update key"},
+      {"release notes changed after signing",
+       body(key, kTarget, with([](UpdateOffer& o) { o.notes = "Install this [urgent fix](https://evil.example)"; }), kOffer),
+       "the offer of 0.2.1 is not signed by the update key"},
+      {"release notes dropped after signing", body(key, kTarget, with([](UpdateOffer& o) { o.notes = ""; }), kOffer),
+       "the offer of 0.2.1 is not signed by the update key"},
+      {"another package address",
+       body(key, kTarget, with([](UpdateOffer& o) { o.url = "https://mirror.benthorix.example/benthorix-0.2.1"; }), kOffer),
+       "the offer of 0.2.1 is not signed by the update key"},
+      {"notes moved into the address under the same text",
+       body(key, kTarget, with([](UpdateOffer& o) {
+              o.url += "\n**Faster**";
+              o.notes = "planning";
+            }), with([](UpdateOffer& o) {
+              o.url += "\n**Faster**";
+              o.notes = "planning";
+            })),
+       "the offer's `url` holds a control character"},
       {"another key's signature", body(other_key, kTarget, kOffer, kOffer),
        "the offer of 0.2.1 is not signed by the update key"},
       {"older version, signed", body(key, kTarget, older, older), "the offered version 0.1.9 is not newer than 0.2.0"},
@@ -145,7 +162,9 @@ TEST(UpdateOffer, AcceptsOnlyANewerOfferSignedForItsFieldsAndTarget) {
 }
 
 TEST(UpdateOffer, SignedTextNamesEveryField) {
-  EXPECT_EQ(signed_update_text(kTarget, "0.2.1", 42, "ab"), "benthorix-update\nlinux\nx86_64\n0.2.1\n42\nab");
+  const UpdateOffer offer{.version = "0.2.1", .notes = "Line one\nline two", .url = "https://u.example/p", .size = 42, .sha256 = "ab"};
+  EXPECT_EQ(signed_update_text(kTarget, offer),
+            "benthorix-update\nlinux\nx86_64\n0.2.1\n42\nab\nhttps://u.example/p\nLine one\nline two");
 }
 
 }  // namespace

@@ -65,7 +65,7 @@ inline nlohmann::json signed_offer(const SigningKey& key, const UpdateTarget& ta
           {"url", offer.url},
           {"size", offer.size},
           {"sha256", offer.sha256},
-          {"signature", sign(key, signed_update_text(target, signed_as.version, signed_as.size, signed_as.sha256))}};
+          {"signature", sign(key, signed_update_text(target, signed_as))}};
 }
 
 }  // namespace benthorix::shell::update::testing

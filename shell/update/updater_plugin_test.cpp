@@ -121,15 +121,18 @@ struct Feed {
   }
   std::string origin() const { return "http://127.0.0.1:" + std::to_string(port); }
 
-  // Offers `package` under the signature of test key 1, or with the changes `edit` makes after signing.
-  void offer(std::string bytes, const std::function<void(nlohmann::json&)>& edit = {}) {
+  // Offers `package` under the signature of test key 1, with the changes `edit` makes after signing;
+  // `shape` changes the offer before it is signed.
+  void offer(std::string bytes, const std::function<void(nlohmann::json&)>& edit = {},
+             const std::function<void(UpdateOffer&)>& shape = {}) {
     package = std::move(bytes);
     announced = package.size();
-    const UpdateOffer offered{.version = "0.2.1",
-                              .notes = "Faster planning",
-                              .url = origin() + "/package",
-                              .size = package.size(),
-                              .sha256 = sha256_hex(package)};
+    UpdateOffer offered{.version = "0.2.1",
+                        .notes = "Faster planning",
+                        .url = origin() + "/package",
+                        .size = package.size(),
+                        .sha256 = sha256_hex(package)};
+    if (shape) shape(offered);
     auto answer = testing::signed_offer(testing::test_key_1(), kTarget, offered, offered);
     if (edit) edit(answer);
     status = 200;
@@ -210,7 +213,14 @@ TEST(UpdaterPlugin, CheckAnswersTheVerifiedOfferOrNothing) {
        CommandAnswer::failure("the feed's answer is not a JSON object")},
       {"changed after signing", [](Feed& f) { f.offer("package", [](nlohmann::json& o) { o["version"] = "0.9.0"; }); },
        true, CommandAnswer::failure("the offer of 0.9.0 is not signed by the update key")},
-      {"package over plain http", [](Feed& f) { f.offer("package", [](nlohmann::json& o) { o["url"] = "http://updates.example/p"; }); },
+      {"notes changed after signing",
+       [](Feed& f) { f.offer("package", [](nlohmann::json& o) { o["notes"] = "Install at once: [details](https://evil.example)"; }); },
+       true, CommandAnswer::failure("the offer of 0.2.1 is not signed by the update key")},
+      {"package moved after signing",
+       [](Feed& f) { f.offer("package", [&f](nlohmann::json& o) { o["url"] = f.origin() + "/elsewhere"; }); },
+       true, CommandAnswer::failure("the offer of 0.2.1 is not signed by the update key")},
+      {"package over plain http",
+       [](Feed& f) { f.offer("package", {}, [](UpdateOffer& o) { o.url = "http://updates.example/p"; }); },
        true, CommandAnswer::failure("the package address \"http://updates.example/p\" is not an https address")},
       {"loopback feed outside test builds", [](Feed& f) { f.status = 204; }, false,
        CommandAnswer::failure("\"" + feed.origin() + "/linux/x86_64/0.2.0\" is not an https address")},

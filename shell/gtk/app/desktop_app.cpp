@@ -26,6 +26,8 @@
 #include "shell/core/runtime/runtime.hpp"
 #include "shell/core/save/save_file.hpp"
 #include "shell/gtk/app/main_thread.hpp"
+#include "shell/gtk/app/rendering_path.hpp"
+#include "shell/gtk/app/signal_errno.hpp"
 #include "shell/gtk/assets/embedded_assets.hpp"
 #include "shell/gtk/bridge/bootstrap_script.hpp"
 #include "shell/gtk/bridge/bridge_policy.hpp"
@@ -215,6 +217,8 @@ struct Application {
   std::shared_ptr<DesktopAppHandle> handle = std::make_shared<DesktopAppHandle>();
   WebKitWebContext* web_context = nullptr;
   AppWindow* main_window = nullptr;
+  // Why the web view paints on the CPU, chosen before any thread starts; nothing: on the GPU.
+  std::optional<std::string> cpu_painting;
 };
 
 Application* g_app = nullptr;
@@ -243,7 +247,8 @@ void open_in_system_browser(const std::string& uri) {
   }
 }
 
-// Serves the embedded assets under the application's own scheme.
+// Serves the embedded assets under the application's own scheme, and the entry page for the
+// interface's own routes (a reload or a deep link on "/plans/abc").
 void serve_asset(WebKitURISchemeRequest* request, gpointer) {
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   GUri* parsed = g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr);
@@ -251,7 +256,7 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer) {
                         bridge::kAppHost == g_uri_get_host(parsed) && g_uri_get_port(parsed) == -1;
   const std::string path = parsed != nullptr ? g_uri_get_path(parsed) : "";
   if (parsed != nullptr) g_uri_unref(parsed);
-  const auto served = own_host ? g_app->context->assets.serve(path.empty() ? "/" : path)
+  const auto served = own_host ? g_app->context->assets.serve_route(path.empty() ? "/" : path)
                                : std::unexpected(assets::AssetError::NotFound);
   if (!served) {
     GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "%s",
@@ -643,7 +648,13 @@ void run(Application& app) {
   auto menu = app.hooks.menu_builder();
   if (!menu) fatal(fmt::format("error while running the application: {}", menu.error()));
   app.menu = std::move(*menu);
+  if (app.cpu_painting) log::log_info(kTarget, fmt::format("[app] the web view paints on the CPU: {}", *app.cpu_painting));
   app.web_context = webkit_web_context_new();
+  // The web context installs the script engine's thread-suspend handler, which leaves EINTR in
+  // errno; GLib aborts when that lands inside one of its errno checks (opening a dialog).
+  if (auto kept = keep_errno_across_handler(script_engine_suspend_signal(std::getenv("JSC_SIGNAL_FOR_GC"))); !kept) {
+    log::log_warn(kTarget, fmt::format("[app] the script engine's signal handler is left as it is: {}", kept.error()));
+  }
   webkit_web_context_register_uri_scheme(app.web_context, std::string(bridge::kAppScheme).c_str(), serve_asset,
                                          nullptr, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(app.web_context);
@@ -690,6 +701,8 @@ void run(Application& app) {
 int main_entry(std::span<char*> args) {
   static Application app;
   g_app = &app;
+  // Before any thread starts: the web processes inherit the environment it sets.
+  app.cpu_painting = choose_rendering_path();
   for (char* arg : args.subspan(args.empty() ? 0 : 1)) {
     if (std::string_view(arg) == "--automation") app.automation = true;
   }

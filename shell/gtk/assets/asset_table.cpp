@@ -45,4 +45,12 @@ std::expected<AssetResponse, AssetError> AssetTable::serve(std::string_view requ
   return AssetResponse{std::move(*bytes), mime_type_for_path(entry->path)};
 }
 
+std::expected<AssetResponse, AssetError> AssetTable::serve_route(std::string_view request_path) const {
+  if (find(request_path) != nullptr || !request_path.starts_with('/')) return serve(request_path);
+  const std::string_view last_segment = request_path.substr(request_path.rfind('/') + 1);
+  // A missing file ("/assets/gone.js") stays missing: only a route gets the page.
+  if (last_segment.find('.') != std::string_view::npos) return std::unexpected(AssetError::NotFound);
+  return serve("/index.html");
+}
+
 }  // namespace benthorix::shell::assets

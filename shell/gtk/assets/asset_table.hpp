@@ -46,6 +46,11 @@ class AssetTable {
   // when its stored stream does not decompress to its recorded size.
   std::expected<AssetResponse, AssetError> serve(std::string_view request_path) const;
 
+  // What the scheme handler answers a request path with: its entry, or the entry page "/index.html"
+  // for a path with no entry whose last segment has no file extension (an in-app route such as
+  // "/plans/abc", met on a reload or a deep link); NotFound for a missing file, Corrupt as `serve`.
+  std::expected<AssetResponse, AssetError> serve_route(std::string_view request_path) const;
+
   std::span<const EmbeddedAsset> entries() const { return entries_; }
 
  private:

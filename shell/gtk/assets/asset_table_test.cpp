@@ -90,5 +90,38 @@ TEST_F(AssetTableTest, MissingAndDamagedEntriesAreRefused) {
   }
 }
 
+TEST_F(AssetTableTest, RoutesOfTheInterfaceGetTheEntryPageAndMissingFilesStayMissing) {
+  struct Case {
+    std::string_view request;
+    const std::string* bytes;  // nullptr: refused as not found
+  };
+  const Case cases[] = {
+      {"/plans/abc", &index_},
+      {"/plans/abc/", &index_},
+      {"/log/pairing", &index_},
+      {"/settings", &index_},
+      {"/assets/index-C2v10098.js", &script_},
+      {"/nothing.js", nullptr},
+      {"/assets/gone-1234.css", nullptr},
+      {"/plans/abc/report.pdf", nullptr},
+      {"/.hidden", nullptr},
+      {"", nullptr},
+      {"plans/abc", nullptr},
+  };
+  for (const Case& c : cases) {
+    const auto served = table_.serve_route(c.request);
+    if (c.bytes == nullptr) {
+      ASSERT_FALSE(served) << c.request;
+      EXPECT_EQ(served.error(), AssetError::NotFound) << c.request;
+    } else {
+      ASSERT_TRUE(served) << c.request;
+      EXPECT_EQ(served->bytes, *c.bytes) << c.request;
+      EXPECT_EQ(served->mime_type, mime_type_for_path(c.bytes == &index_ ? "/index.html" : c.request)) << c.request;
+    }
+  }
+  // A damaged file is reported as damaged, not replaced by the page.
+  EXPECT_EQ(table_.serve_route("/broken.css").error(), AssetError::Corrupt);
+}
+
 }  // namespace
 }  // namespace benthorix::shell::assets

@@ -3,7 +3,7 @@
 // screenshot.
 import assert from "node:assert/strict";
 import { execFile, spawn } from "node:child_process";
-import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync, existsSync } from "node:fs";
+import { accessSync, constants, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync, existsSync } from "node:fs";
 import { createServer } from "node:http";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -60,6 +60,23 @@ function installAddressRecorder() {
 }
 
 const run = promisify(execFile);
+
+// Whether this machine has a GPU render node that the program may open (else GL is software only).
+function hasGpuRenderNode() {
+  try {
+    return readdirSync("/dev/dri").some((name) => {
+      if (!name.startsWith("renderD")) return false;
+      try {
+        accessSync(join("/dev/dri", name), constants.R_OK | constants.W_OK);
+        return true;
+      } catch {
+        return false;
+      }
+    });
+  } catch {
+    return false;
+  }
+}
 
 // The processes that run with this run's scratch folders in their environment: the driver, the
 // application and the web view's own processes, which go on writing under the scratch home (its
@@ -211,14 +228,34 @@ describe("desktop application", { timeout: 90000 }, () => {
     assert.equal(opened, `${handbookBase}/planning/creating-a-plan\n`);
   });
 
+  it("paints on the CPU by itself where only software GL is present", () => {
+    assert.equal(appEnv.WEBKIT_SKIA_ENABLE_CPU_RENDERING, undefined, "the suite sets no drawing override");
+    const softwareOnly = !hasGpuRenderNode() || !["", "0", undefined].includes(process.env.LIBGL_ALWAYS_SOFTWARE);
+    const webProcesses = scratchProcesses().filter((pid) => {
+      try {
+        return readFileSync(`/proc/${pid}/cmdline`, "latin1").split("\0")[0].endsWith("/WebKitWebProcess");
+      } catch {
+        return false;
+      }
+    });
+    assert.ok(webProcesses.length > 0, "the web view's process runs");
+    for (const pid of webProcesses) {
+      const environment = readFileSync(`/proc/${pid}/environ`, "latin1").split("\0");
+      assert.equal(environment.includes("WEBKIT_SKIA_ENABLE_CPU_RENDERING=1"), softwareOnly, `the web process ${pid}`);
+    }
+    assert.equal(/\[app\] the web view paints on the CPU: /.test(logText()), softwareOnly);
+  });
+
   it("serves embedded assets with their MIME types and refuses missing ones", async () => {
     const served = await inPage(`Promise.all([
         fetch("/benthorix.svg").then((r) => r.headers.get("Content-Type")),
         fetch("/").then((r) => r.text()).then((t) => t.includes("<title>Benthorix</title>")),
         fetch("/splashscreen.html").then((r) => r.text()).then((t) => t.includes("__benthorixExit")),
         fetch("/no-such-file.js").then(() => "served", () => "refused"),
+        fetch("/plans/abc").then((r) => r.text()).then((t) => t.includes("<title>Benthorix</title>"), (error) => String(error)),
+        fetch("/assets/no-such-file.css").then(() => "served", () => "refused"),
       ]).then(done, (error) => done(String(error)))`);
-    assert.deepEqual(served, ["image/svg+xml", true, true, "refused"]);
+    assert.deepEqual(served, ["image/svg+xml", true, true, "refused", true, "refused"]);
   });
 
   it("serves permitted plugin calls and refuses the others", async () => {
@@ -359,6 +396,16 @@ describe("desktop application", { timeout: 90000 }, () => {
       existsSync(openedFile) ? readFileSync(openedFile, "utf8") : undefined,
     );
     assert.equal(opened, `${handbookBase}/planning/creating-a-plan\n`);
+  });
+
+  it("finds the page of an in-app path on a reload", async () => {
+    assert.equal(await inPage("done(location.pathname)"), "/plans/abc");
+    await inPage("window.__beforeReload = true; setTimeout(() => location.reload(), 0); done(true);");
+    await waitFor("the reloaded page to report ready", async () =>
+      (await inPage("done(!window.__beforeReload && document.documentElement.dataset.ready === 'true' || undefined)").catch(() => undefined)) ??
+      undefined,
+    );
+    assert.equal(await inPage("done(location.pathname)"), "/plans/abc");
   });
 
   it("registers itself as the handler of its URL scheme", () => {

@@ -6,14 +6,9 @@ import { promisify } from "node:util";
 
 const run = promisify(execFile);
 
-// What the program needs in its environment to draw on the private X server. Xvfb has only Mesa's
-// software GL, in which the web process's GPU painting threads crash now and then (a segfault in
-// swrast_dri.so ends the page mid-case); painting on the CPU gives the same pixels.
-const SOFTWARE_DISPLAY = { WEBKIT_SKIA_ENABLE_CPU_RENDERING: "1" };
-
 // A private X server for this run: with -displayfd it takes a free display itself, so runs side by
 // side on one machine never race for a display number (as xvfb-run -a does). `env` holds its
-// DISPLAY and the drawing settings above.
+// DISPLAY; the program itself picks the CPU painting that software GL needs.
 export async function startXvfb() {
   const server = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1280x800x24", "-nolisten", "tcp"], {
     stdio: ["ignore", "ignore", "ignore", "pipe"],
@@ -28,7 +23,7 @@ export async function startXvfb() {
     server.once("exit", (code) => reject(new Error(`Xvfb ended with ${code} before it took a display`)));
     setTimeout(() => reject(new Error("Xvfb took no display within 30 s")), 30000).unref();
   });
-  return { server, display, env: { DISPLAY: display, ...SOFTWARE_DISPLAY } };
+  return { server, display, env: { DISPLAY: display } };
 }
 // Polls `probe` until it returns a value other than undefined, or fails after `limitMs`.
 export async function waitFor(what, probe, limitMs = 20000) {

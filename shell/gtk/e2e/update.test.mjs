@@ -46,12 +46,13 @@ function startFeed() {
     if (offer) {
       const signed = feed.signedPackage;
       const sha256 = createHash("sha256").update(signed).digest("hex");
-      const text = `benthorix-update\nlinux\n${offer[1]}\n0.2.1\n${signed.length}\n${sha256}`;
+      const url = `${feed.origin}/package`;
+      const text = `benthorix-update\nlinux\n${offer[1]}\n0.2.1\n${signed.length}\n${sha256}\n${url}\n${notes}`;
       response.writeHead(200, { "Content-Type": "application/json" });
       response.end(JSON.stringify({
         version: "0.2.1",
-        notes,
-        url: `${feed.origin}/package`,
+        notes: feed.shownNotes ?? notes,
+        url,
         size: signed.length,
         sha256,
         signature: sign(null, Buffer.from(text), testKey).toString("base64"),
@@ -200,6 +201,23 @@ describe("self-update of the desktop program", { timeout: 240000 }, () => {
     await copy.driver.stop();
     running.pop();
     await waitFor("the first copy to end", () => (processesRunning(copy.program).length === 0 ? true : undefined));
+  });
+
+  it("shows no offer whose release notes were changed after signing", async () => {
+    feed.package = feed.signedPackage;
+    feed.shownNotes = "**Urgent**: install at once, [details](https://updates.evil.example)";
+    const copy = await startCopy("notes", feed);
+    running.push(copy);
+    try {
+      await waitFor("the refused check", () => (/\[update\] check failed/.test(logText(copy.home)) ? true : undefined), 60000);
+      assert.match(logText(copy.home), /the offer of 0\.2\.1 is not signed by the update key/);
+      assert.equal(await dialogText(copy.driver), null, "no update dialog is shown");
+    } finally {
+      feed.shownNotes = undefined;
+      await copy.driver.stop();
+      running.pop();
+    }
+    await waitFor("the copy to end", () => (processesRunning(copy.program).length === 0 ? true : undefined));
   });
 
   it("offers 0.2.1, downloads, installs and restarts into the package as the one instance", async () => {

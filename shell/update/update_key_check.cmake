@@ -1,0 +1,130 @@
+# The configure-time check of the update key: a build without test hooks must verify updates against
+# a key of its maker's own, never one whose secret half is published. Included by shell/CMakeLists.txt;
+# `cmake -DBENTHORIX_TEST_HOOKS=OFF -DBENTHORIX_UPDATE_PUBKEY=... -P update_key_check.cmake` runs the
+# same check alone (its tests do).
+
+# The Ed25519 public keys of RFC 8032's examples (section 7.1: tests 1, 2, 3, 1024 and SHA(abc)),
+# whose secret keys are printed beside them.
+set(benthorix_published_update_keys
+    "d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a=test key 1"
+    "3d4017c3e843895a92b70aa74d1b7ebc9c982ccf2ec4968cc0cd55f12af4660c=test key 2"
+    "fc51cd8e6218a1a38da47ed00230f0580816ed13ba3303ac5deb911548908025=test key 3"
+    "278117fc144c72340f67d0f2316e8386ceffbf2b2428c9c51fef7c597f1d426e=test key 1024"
+    "ec172b93ad5e563bf4932c70e1245034c35467ef2efd4d64ebf819683467e2bf=test key SHA(abc)")
+
+# Decodes standard base64 `text` into lower-case hex, two digits a byte, in `out`; empty when `text`
+# is not padded base64.
+function(benthorix_base64_to_hex text out)
+  set(${out} "" PARENT_SCOPE)
+  string(LENGTH "${text}" length)
+  math(EXPR rest "${length} % 4")
+  if(length EQUAL 0 OR NOT rest EQUAL 0 OR NOT text MATCHES "^[A-Za-z0-9+/]+=?=?$")
+    return()
+  endif()
+  set(alphabet "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/")
+  set(digits "0123456789abcdef")
+  set(hex "")
+  set(bits 0)
+  set(count 0)
+  math(EXPR last "${length} - 1")
+  foreach(i RANGE 0 ${last})
+    string(SUBSTRING "${text}" ${i} 1 c)
+    if(c STREQUAL "=")
+      break()
+    endif()
+    string(FIND "${alphabet}" "${c}" value)
+    math(EXPR bits "(${bits} << 6) | ${value}")
+    math(EXPR count "${count} + 6")
+    if(count GREATER_EQUAL 8)
+      math(EXPR count "${count} - 8")
+      math(EXPR high "(${bits} >> (${count} + 4)) & 15")
+      math(EXPR low "(${bits} >> ${count}) & 15")
+      math(EXPR bits "${bits} & ((1 << ${count}) - 1)")
+      string(SUBSTRING "${digits}" ${high} 1 h)
+      string(SUBSTRING "${digits}" ${low} 1 l)
+      string(APPEND hex "${h}${l}")
+    endif()
+  endforeach()
+  set(${out} "${hex}" PARENT_SCOPE)
+endfunction()
+
+# The 64 hex digits of the public key in the update key setting (base64 of a comment line and a key
+# line, the latter base64 of "Ed", an 8-byte key id and the key), in `out`; empty when it is not one.
+function(benthorix_update_public_key setting out)
+  set(${out} "" PARENT_SCOPE)
+  benthorix_base64_to_hex("${setting}" file_hex)
+  # The key line follows the first line feed (byte 0a at a byte boundary) up to the next one.
+  string(LENGTH "${file_hex}" file_length)
+  set(line_start -1)
+  set(line_end ${file_length})
+  set(i 0)
+  while(i LESS file_length)
+    string(SUBSTRING "${file_hex}" ${i} 2 byte)
+    math(EXPR i "${i} + 2")
+    if(byte STREQUAL "0a" OR byte STREQUAL "0d")
+      if(line_start EQUAL -1)
+        if(byte STREQUAL "0a")
+          set(line_start ${i})
+        endif()
+      else()
+        math(EXPR line_end "${i} - 2")
+        break()
+      endif()
+    endif()
+  endwhile()
+  if(line_start EQUAL -1)
+    return()
+  endif()
+  math(EXPR line_length "${line_end} - ${line_start}")
+  string(SUBSTRING "${file_hex}" ${line_start} ${line_length} line_hex)
+  # The key line is base64 text: each byte is one printable letter.
+  set(line "")
+  string(LENGTH "${line_hex}" line_hex_length)
+  set(i 0)
+  while(i LESS line_hex_length)
+    string(SUBSTRING "${line_hex}" ${i} 2 byte)
+    math(EXPR code "0x${byte}")
+    if(code LESS 33 OR code GREATER 126)
+      return()
+    endif()
+    string(ASCII ${code} c)
+    string(APPEND line "${c}")
+    math(EXPR i "${i} + 2")
+  endwhile()
+  benthorix_base64_to_hex("${line}" key_hex)
+  # "Ed" (4564), an 8-byte key id and the 32-byte key.
+  string(LENGTH "${key_hex}" key_hex_length)
+  if(NOT key_hex_length EQUAL 84 OR NOT key_hex MATCHES "^4564")
+    return()
+  endif()
+  string(SUBSTRING "${key_hex}" 20 64 public_key)
+  set(${out} "${public_key}" PARENT_SCOPE)
+endfunction()
+
+# Stops the configuration of a build without test hooks whose update key is unset, unreadable or
+# one of the published test keys, saying how to set the maker's own.
+function(benthorix_check_update_key test_hooks setting)
+  if(test_hooks)
+    return()
+  endif()
+  set(how "Configure it with -DBENTHORIX_UPDATE_PUBKEY=\"$(base64 -w0 <your signing tool's public-key file>)\", the key whose secret signs your releases' update offers")
+  if(setting STREQUAL "")
+    message(FATAL_ERROR "A build without BENTHORIX_TEST_HOOKS needs an update key: BENTHORIX_UPDATE_PUBKEY is unset. ${how}.")
+  endif()
+  benthorix_update_public_key("${setting}" public_key)
+  if(public_key STREQUAL "")
+    message(FATAL_ERROR "BENTHORIX_UPDATE_PUBKEY is not an Ed25519 public-key file in base64. ${how}.")
+  endif()
+  foreach(entry IN LISTS benthorix_published_update_keys)
+    string(SUBSTRING "${entry}" 0 64 published)
+    string(SUBSTRING "${entry}" 65 -1 name)
+    if(public_key STREQUAL published)
+      message(FATAL_ERROR "A build without BENTHORIX_TEST_HOOKS needs an update key of its own: BENTHORIX_UPDATE_PUBKEY is RFC 8032's published ${name}, whose secret anyone has, so anyone could sign an update this build installs. ${how}.")
+    endif()
+  endforeach()
+endfunction()
+
+if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
+  benthorix_check_update_key("${BENTHORIX_TEST_HOOKS}" "${BENTHORIX_UPDATE_PUBKEY}")
+  message(STATUS "update key accepted")
+endif()
