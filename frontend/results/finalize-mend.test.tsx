@@ -7,7 +7,7 @@ import { createPlanStore } from "../planner/plan-store";
 import { DeferringBridge, installBridge } from "../test/deferring-bridge";
 import { engineServers } from "../test/engine-servers";
 import { FinalizeStep } from "./finalize-step";
-import { mountReplanTrigger } from "./plan-triggers";
+import { mountReplanTrigger, scenarioRunDue } from "./plan-triggers";
 import { NO_SCHEDULE_TEXT, PLAN_FAILED_TEXT, PLAN_PENDING_TEXT } from "./review-model";
 import { HeaderWarnings, reviewWarningsStore } from "./review-warnings";
 import { TRIMIX_REFERENCE } from "./testdata/plans";
@@ -61,9 +61,24 @@ async function warningsSettled() {
   );
 }
 
-/** Ticks every acknowledgement once the engine's warnings have all arrived. */
-async function acknowledgeAll() {
+/**
+ * Resolves once the step has the scenarios' answer (or has none to ask for): each scenario with
+ * criticals is one more item to acknowledge, and the scenarios answer after the plan.
+ */
+async function scenariosPlanned(store: ReturnType<typeof createPlanStore>) {
+  await waitFor(
+    () => {
+      const state = store.getState();
+      expect(!state.bailoutLoading && !scenarioRunDue(state)).toBe(true);
+    },
+    { timeout: 60_000, interval: 100 },
+  );
+}
+
+/** Ticks every acknowledgement once the engine's warnings and the scenarios have all arrived. */
+async function acknowledgeAll(store: ReturnType<typeof createPlanStore>) {
   await screen.findAllByRole("checkbox", { name: /^Acknowledge: / });
+  await scenariosPlanned(store);
   await warningsSettled();
   for (const box of screen.getAllByRole("checkbox") as HTMLInputElement[]) if (!box.checked) fireEvent.click(box);
 }
@@ -73,7 +88,7 @@ async function computesAgain(store: ReturnType<typeof createPlanStore>) {
   bridge.engineUrl = engines.url;
   bridge.passThrough = true;
   await act(() => store.getState().runPlan());
-  await acknowledgeAll();
+  await acknowledgeAll(store);
   await waitFor(() => expect(finalizeButton().hasAttribute("disabled")).toBe(false));
   expect(screen.queryByText(NO_SCHEDULE_TEXT)).toBeNull();
 }
@@ -105,7 +120,7 @@ describe("finalizing a plan without a valid schedule", () => {
       expect(finalizeButton().getAttribute("title")).toBe(NO_SCHEDULE_TEXT);
       expect(screen.getByText(NO_SCHEDULE_TEXT)).toBeTruthy();
       // Acknowledging the engine's text does not make a schedule.
-      await acknowledgeAll();
+      await acknowledgeAll(store);
       expect(finalizeButton().getAttribute("title")).toBe(NO_SCHEDULE_TEXT);
 
       act(() => store.getState().updateLevel(1, { depth: 60 }));
@@ -121,7 +136,8 @@ describe("finalizing a plan without a valid schedule", () => {
         const store = openPlan(role);
         await act(() => store.getState().runPlan());
         const name = role === "owner" ? "Finalize plan" : "Mark as Reviewed";
-        if (role === "owner") await acknowledgeAll();
+        if (role === "owner") await acknowledgeAll(store);
+        else await scenariosPlanned(store);
         const button = screen.getByRole("button", { name });
         await waitFor(() => expect(button.hasAttribute("disabled")).toBe(false));
 
@@ -139,6 +155,8 @@ describe("finalizing a plan without a valid schedule", () => {
           await bridge.settle();
           await run;
         });
+        // The new schedule's scenarios are planned again before signing off is free.
+        await scenariosPlanned(store);
         await waitFor(() => expect(button.hasAttribute("disabled")).toBe(false));
       },
       ENGINE_TIMEOUT_MS,
@@ -150,7 +168,7 @@ describe("finalizing a plan without a valid schedule", () => {
     async () => {
       const store = openPlan();
       await act(() => store.getState().runPlan());
-      await acknowledgeAll();
+      await acknowledgeAll(store);
       expect(finalizeButton().hasAttribute("disabled")).toBe(false);
 
       act(() => store.getState().updateLevel(1, { bottomTime: 25 }));
@@ -171,7 +189,7 @@ describe("finalizing a plan without a valid schedule", () => {
     async () => {
       const store = openPlan();
       await act(() => store.getState().runPlan());
-      await acknowledgeAll();
+      await acknowledgeAll(store);
       const unmount = mountReplanTrigger(store, 60_000);
       try {
         act(() => store.getState().updateConfig({ gfHigh: 75 }));

@@ -157,7 +157,9 @@ describe("engine severities through the merge and the verdict", () => {
     ["Warning", "warning", "ok"],
     ["Info", "info", "ok"],
   ] as const;
-  const deco = () => plan("plan_dive.trimix_60m_20min").summary;
+  // Read once: every captured answer is parsed for each read, and the walk below asks once per answer.
+  let decoSummary: PlanResult["summary"] | undefined;
+  const deco = () => (decoSummary ??= plan("plan_dive.trimix_60m_20min").summary);
   const verdictTone = (list: ReviewWarning[]) => planVerdict(deco(), warningCounts(list).critical)?.tone;
   const findingsOf = (warnings: ToolWarning[]) => cardAdvisories([{ circuit: "oc", analysis: { warnings } as AnalysisResult }]);
 

@@ -81,11 +81,12 @@ export function ReviewWarningsCollector({ store = usePlanStore }: { store?: Revi
       reviewWarnings({
         planWarnings: mainWarnings,
         gasSetError: coverage.coverageError,
+        gasSetWarnings: coverage.warnings,
         storeWarnings,
         gasFindings: gasMixes.map((mix) => ({ mix, findings: findings[mix.id] ?? [] })),
         summary: mainSummary,
       }),
-    [mainWarnings, coverage.coverageError, storeWarnings, gasMixes, findings, mainSummary],
+    [mainWarnings, coverage.coverageError, coverage.warnings, storeWarnings, gasMixes, findings, mainSummary],
   );
   const key = JSON.stringify(warnings);
   const plannedKey = JSON.stringify(planned);
