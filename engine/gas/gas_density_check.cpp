@@ -95,7 +95,8 @@ std::vector<plan::PlanWarning> check_gas_density(const input::PlanInput& plan, s
 
   std::vector<plan::PlanIssue> issues;
   for (const DensityFinding& finding : findings) {
-    if (finding.advisory_time_min) {
+    // Past the limit the advisory says the same thing again: one item per finding.
+    if (finding.advisory_time_min && !finding.limit_time_min) {
       issues.emplace_back(plan::issue::GasDensityAboveAdvisory{.gas_label = finding.label,
                                                                .density_g_per_l = finding.peak_g_per_l,
                                                                .advisory_g_per_l = kDensityAdvisoryGl,

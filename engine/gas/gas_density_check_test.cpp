@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "engine/gas/gas_check_test_rows.hpp"
@@ -47,17 +48,18 @@ TEST(CheckGasDensity, AdvisoryAndLimitFollowThePeakDensity) {
   EXPECT_EQ(advisory[0].message,
             "Air is getting dense this deep: 5.3 g/L, past the SPUMS advisory of 5.2 g/L. Consider adding helium.");
 
-  const double depth_m = air_depth_for(6.3);
-  const auto both = check_gas_density(plan, air_dive_to(depth_m), false, 0.0);
-  ASSERT_EQ(both.size(), 2u);
-  EXPECT_EQ(both[0].code, plan::WarningCode::GasDensityAboveAdvisory);
-  EXPECT_EQ(both[1].code, plan::WarningCode::GasDensityAboveLimit);
-  EXPECT_EQ(both[1].message,
-            "Air is too dense this deep: 6.3 g/L, past the NEDU limit of 6.2 g/L. Adding helium is highly recommended.");
-  const double surface_density = kSeaLevelBar * kAirGlPerBar;
-  const double peak = mix_density(0.21, 0.0, kSeaLevelBar + depth_m * kSaltBarPerMetre, std::nullopt);
-  EXPECT_NEAR(*both[0].time_min, 4.0 * (5.2 - surface_density) / (peak - surface_density), 1e-9);
-  EXPECT_NEAR(*both[1].time_min, 4.0 * (6.2 - surface_density) / (peak - surface_density), 1e-9);
+  // Past the limit the gas gets the limit alone, not the advisory as well.
+  for (const double density : {6.3, 7.1}) {
+    const double depth_m = air_depth_for(density);
+    const auto limit = check_gas_density(plan, air_dive_to(depth_m), false, 0.0);
+    ASSERT_EQ(limit.size(), 1u);
+    EXPECT_EQ(limit[0].code, plan::WarningCode::GasDensityAboveLimit);
+    EXPECT_EQ(limit[0].message, "Air is too dense this deep: " + std::string(density == 6.3 ? "6.3" : "7.1") +
+                                    " g/L, past the NEDU limit of 6.2 g/L. Adding helium is highly recommended.");
+    const double surface_density = kSeaLevelBar * kAirGlPerBar;
+    const double peak = mix_density(0.21, 0.0, kSeaLevelBar + depth_m * kSaltBarPerMetre, std::nullopt);
+    EXPECT_NEAR(*limit[0].time_min, 4.0 * (6.2 - surface_density) / (peak - surface_density), 1e-9);
+  }
 }
 
 TEST(CheckGasDensity, SortsByCrossingTimeAcrossLabels) {
@@ -68,15 +70,14 @@ TEST(CheckGasDensity, SortsByCrossingTimeAcrossLabels) {
   const std::vector rows{oc(0.0, 0.0, "air"), oc(4.0, mid_m, "air"), oc(20.0, mid_m, "air", StepType::Level),
                          oc(21.0, mid_m, "32%", StepType::GasSwitch), oc(25.0, deep_m, "air")};
   const auto warnings = check_gas_density(plan, rows, false, 0.0);
-  ASSERT_EQ(warnings.size(), 3u);
+  ASSERT_EQ(warnings.size(), 2u);  // air's advisory gives way to its limit
   EXPECT_EQ(warnings[0].code, plan::WarningCode::GasDensityAboveAdvisory);
-  EXPECT_LT(*warnings[0].time_min, 4.0);
-  EXPECT_EQ(warnings[1].code, plan::WarningCode::GasDensityAboveAdvisory);
-  EXPECT_EQ(warnings[1].time_min, 20.0);  // 32% is already past 5.2 where its segment starts
-  EXPECT_NE(warnings[1].message.find("32% is getting dense"), std::string::npos);
-  EXPECT_EQ(warnings[2].code, plan::WarningCode::GasDensityAboveLimit);
-  EXPECT_GT(*warnings[2].time_min, 21.0);
-  EXPECT_LT(*warnings[2].time_min, 25.0);
+  EXPECT_EQ(warnings[0].time_min, 20.0);  // 32% is already past 5.2 where its segment starts
+  EXPECT_NE(warnings[0].message.find("32% is getting dense"), std::string::npos);
+  EXPECT_EQ(warnings[1].code, plan::WarningCode::GasDensityAboveLimit);
+  EXPECT_NE(warnings[1].message.find("Air is too dense"), std::string::npos);
+  EXPECT_GT(*warnings[1].time_min, 21.0);
+  EXPECT_LT(*warnings[1].time_min, 25.0);
 }
 
 TEST(CheckGasDensity, TemperatureAndUnknownLabels) {

@@ -55,6 +55,17 @@ std::string bar_suffix(std::optional<double> bar) {
   return " (" + plan::caption_number(plan::round_up_to_tenth(*bar)) + " bar)";
 }
 
+std::string pressure_note(std::optional<double> litres, std::optional<double> bar,
+                          std::optional<double> working_bar) {
+  if (litres && bar && working_bar && std::isfinite(*litres) && *litres > 0.0 && std::isfinite(*working_bar) &&
+      *working_bar > 0.0 && *bar > *working_bar) {
+    const double capacity_l = plan::round_up_to_tenth(*litres / *working_bar);
+    return " (" + plan::caption_number(capacity_l) + " L of cylinder at " +
+           plan::caption_number(std::round(*working_bar * 10.0) / 10.0) + " bar)";
+  }
+  return bar_suffix(bar);
+}
+
 std::int64_t whole_litres(double litres) {
   if (std::isnan(litres)) return 0;
   const double rounded = std::ceil(litres);
@@ -94,16 +105,19 @@ std::vector<plan::PlanWarning> check_gas_sufficiency(const plan::PlanSummary& su
         const bool is_into_reserve = entry.margin_l && std::isfinite(*entry.margin_l) && *entry.margin_l < 0.0;
         const std::optional<double> into_bar =
             entry.margin_bar ? std::optional<double>(-*entry.margin_bar) : std::nullopt;
+        const std::optional<double> into_l = entry.margin_l ? std::optional<double>(-*entry.margin_l) : std::nullopt;
         keep_most_severe(kept, plan::issue::GasIntoReserve{
                                    .gas_label = entry.gas_name,
                                    .reserve_used_l = is_into_reserve ? whole_litres(-*entry.margin_l) : 0,
-                                   .pressure_note = bar_suffix(into_bar),
+                                   .pressure_note = pressure_note(into_l, into_bar, entry.fill_pressure_bar),
                                    .reserve_rule = entry.reserve_rule});
       } else if (entry.verdict == plan::GasVerdict::Short) {
         const bool has_shortfall = entry.shortfall_l && std::isfinite(*entry.shortfall_l) && *entry.shortfall_l > 0.0;
         keep_most_severe(kept, plan::issue::GasShort{.gas_label = entry.gas_name,
                                                      .missing_l = has_shortfall ? whole_litres(*entry.shortfall_l) : 0,
-                                                     .pressure_note = bar_suffix(entry.shortfall_bar)});
+                                                     .pressure_note = pressure_note(
+                                                         entry.shortfall_l, entry.shortfall_bar,
+                                                         entry.fill_pressure_bar)});
       }
     }
   }

@@ -16,6 +16,12 @@ namespace benthorix::engine::gas {
 // "" for an absent, zero, negative or non-finite figure.
 std::string bar_suffix(std::optional<double> bar);
 
+// The note after a missing or reserve volume: `bar_suffix(bar)`, unless those bar would not fit
+// in the cylinder (more than its working pressure); then the cylinder capacity that holds the
+// litres at that pressure, " (97.1 L of cylinder at 232 bar)", rounded up to 0.1 L.
+std::string pressure_note(std::optional<double> litres, std::optional<double> bar,
+                          std::optional<double> working_bar);
+
 // A litre figure as a whole number: the ceiling, NaN as 0, clamped to the signed 64-bit range.
 std::int64_t whole_litres(double litres);
 

@@ -24,6 +24,12 @@ GasLedgerEntry reserve_entry(std::string name, std::optional<double> margin_l, s
                         .margin_bar = margin_bar, .verdict = GasVerdict::IntoReserve};
 }
 
+GasLedgerEntry in_cylinder(GasLedgerEntry entry, double size_l, double working_bar) {
+  entry.effective_size_l = size_l;
+  entry.fill_pressure_bar = working_bar;
+  return entry;
+}
+
 plan::PlanSummary ledger_of(std::vector<GasLedgerEntry> entries) {
   plan::PlanSummary summary;
   summary.gas_ledger = std::move(entries);
@@ -72,6 +78,48 @@ TEST(CheckGasSufficiency, LedgerVerdictsWithoutScope) {
   EXPECT_TRUE(check_gas_sufficiency(ledger_of({short_entry("air", 100.0, 5.0)}), primary, false).empty());
   GasLedgerEntry fine{.gas_name = "air", .verdict = GasVerdict::Ok};
   EXPECT_TRUE(check_gas_sufficiency(ledger_of({fine}), primary, true).empty());
+}
+
+TEST(CheckGasSufficiency, ANeedNoCylinderHoldsNamesTheCylinderToAdd) {
+  const plan::WarningScope primary = plan::PrimaryScope{};
+  struct Case {
+    GasLedgerEntry entry;
+    const char* message;
+  };
+  const Case cases[] = {
+      // 22520 L on a 3 L cylinder would take 7506.7 bar.
+      {in_cylinder(short_entry("21/35", 22520.0, 22520.0 / 3.0), 3.0, 200.0),
+       "21/35 runs out before the dive ends. You need 22520 L (112.6 L of cylinder at 200 bar) more"},
+      {in_cylinder(short_entry("air", 3000.0, 250.0), 12.0, 232.0),
+       "Air runs out before the dive ends. You need 3000 L (13 L of cylinder at 232 bar) more"},
+      {in_cylinder(short_entry("air", 3001.0, 3001.0 / 11.1), 11.1, 190.0),
+       "Air runs out before the dive ends. You need 3001 L (15.8 L of cylinder at 190 bar) more"},
+      // What one more such cylinder holds keeps its pressure.
+      {in_cylinder(short_entry("air", 216.0, 18.0), 12.0, 232.0),
+       "Air runs out before the dive ends. You need 216 L (18 bar) more"},
+      {in_cylinder(short_entry("air", 2784.0, 232.0), 12.0, 232.0),
+       "Air runs out before the dive ends. You need 2784 L (232 bar) more"},
+      {in_cylinder(reserve_entry("air", -700.0, -350.0), 2.0, 200.0),
+       "Air finishes 700 L (3.5 L of cylinder at 200 bar) into its reserve, which your thirds rule keeps back"},
+      {in_cylinder(reserve_entry("air", -240.0, -12.0), 20.0, 232.0),
+       "Air finishes 240 L (12 bar) into its reserve, which your thirds rule keeps back"},
+  };
+  for (const Case& c : cases) {
+    const auto warnings = check_gas_sufficiency(ledger_of({c.entry}), primary, true);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].message, c.message);
+  }
+  const plan::WarningScope scope = plan::LossOfDecoScope{.scenario_id = "lod:1", .label = "50%"};
+  const auto scoped =
+      check_gas_sufficiency(ledger_of({in_cylinder(short_entry("21/35", 22520.0, 22520.0 / 3.0), 3.0, 200.0)}),
+                            scope, true);
+  ASSERT_EQ(scoped.size(), 1u);
+  EXPECT_EQ(scoped[0].message,
+            *plan::scope_prefix(scope) + " does not have enough gas - 21/35 short by 22520 L (112.6 L of cylinder at 200 bar)");
+  // Without a working pressure there is nothing to compare with.
+  EXPECT_EQ(pressure_note(22520.0, 7506.7, std::nullopt), " (7506.7 bar)");
+  EXPECT_EQ(pressure_note(std::nullopt, 7506.7, 200.0), " (7506.7 bar)");
+  EXPECT_EQ(pressure_note(22520.0, std::nullopt, 200.0), "");
 }
 
 TEST(CheckGasSufficiency, ScopedTextsCarryThePrefix) {

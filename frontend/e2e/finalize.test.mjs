@@ -213,6 +213,10 @@ describe("Finalize step in Chromium", { timeout: 420000 }, () => {
         await tabs.getByRole("tab", { name: "Settings" }).click();
       }
       await page.getByRole("table", { name: "Gas Mixes" }).waitFor();
+      // The algorithm group's first row names the model under a label of its own.
+      const model = page.locator('.settings-view section[aria-label="Algorithm"] .settings-group__row').first();
+      assert.equal(await model.locator("dt").textContent(), "Model");
+      assert.match((await model.locator("dd").textContent()) ?? "", /\S/);
       await wholePage(page, `settings tab at ${width}`, viewport);
 
       // A plan that no gas of it can be breathed on never leaves the Plan step: Finalize stays

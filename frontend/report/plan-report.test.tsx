@@ -195,7 +195,7 @@ describe("parameters and model analyses", () => {
   it("lists the plan's settings and its tissues against the GF pair, with no model analyses for Bühlmann", () => {
     const answer = capturedAnswer("plan_dive.golden_rebreather").data as PlanResult;
     open(dataOf({ ...REBREATHER, meta: meta("Loop 60 m") }, answer));
-    expect(settings("Algorithm")).toMatchObject({ Algorithm: "Bühlmann ZHL-16C", "GF Low/High": "30/75" });
+    expect(settings("Algorithm")).toMatchObject({ Model: "Bühlmann ZHL-16C", "GF Low/High": "30/75" });
     expect(settings("CCR")).toMatchObject({ "Custom Setpoint @ 40 m": "1.2 bar", "Custom Setpoint @ 20 m": "1 bar", "Scrubber Duration": "180 min" });
     const parameters = screen.getByRole("region", { name: "Parameters & Settings" });
     expect(within(parameters).getAllByRole("heading", { level: 3 }).map((h) => h.textContent)).toEqual([
@@ -220,7 +220,7 @@ describe("parameters and model analyses", () => {
       `Samples Used/Discarded=${fit.samplesUsed}/${fit.samplesDiscarded}`,
     ]);
     expect(block("GF Solver").querySelector(".report-eyebrow")?.textContent).toBe("Models");
-    expect(settings("Algorithm")).toMatchObject({ Algorithm: "GF Solver", "GF Solver Mode": "Auto-fit", "Fitted GF": `${pct(fit.fittedGfLow)}/${pct(fit.fittedGfHigh)}` });
+    expect(settings("Algorithm")).toMatchObject({ Model: "GF Solver", "GF Solver Mode": "Auto-fit", "Fitted GF": `${pct(fit.fittedGfLow)}/${pct(fit.fittedGfHigh)}` });
     expect(screen.queryByText("Hybrid Frontier")).toBeNull();
     expect(chartProps.tissues).toMatchObject({ limit: "gf", gfLow: GF_CALIBRATION.config.gfLow, gfHigh: GF_CALIBRATION.config.gfHigh });
   });
@@ -242,7 +242,7 @@ describe("parameters and model analyses", () => {
     const pills = [...card.querySelectorAll(".frontier-pill")];
     expect(pills.map((pill) => pill.querySelector(".frontier-pill__label")?.textContent?.split(" ").at(-1)).sort()).toEqual(hybrid.frontier.map((entry) => entry.label).sort());
     expect(card.querySelector(".frontier-pill--active .frontier-pill__label")?.textContent).toContain(hybrid.selectedLabel);
-    expect(settings("Algorithm")).toMatchObject({ Algorithm: "Frontier" });
+    expect(settings("Algorithm")).toMatchObject({ Model: "Frontier" });
     expect(within(document.querySelector(".report-cover") as HTMLElement).getByText("Frontier")).toBeTruthy();
     expect(screen.queryByText("GF Solver", { selector: "h3" })).toBeNull();
   });

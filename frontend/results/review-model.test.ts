@@ -373,7 +373,7 @@ describe("reportSettingsGroups", () => {
     ]);
     expect(rows(config, [mix(1, "Back gas", "Bottom Gas"), mix(2, "EAN50", "Deco Gas")])).toEqual({
       Algorithm: [
-        ["Algorithm", "Bühlmann ZHL-16C"],
+        ["Model", "Bühlmann ZHL-16C"],
         ["First Stop Policy", "Committed"],
         ["GF Low/High", "40/70"],
       ],
@@ -435,7 +435,7 @@ describe("reportSettingsGroups", () => {
     const gf = plan("plan_dive.gf_solver_trimix_60m_20min").gfSolverOutput!;
     const table = rows(config, [], gf);
     expect(table.Algorithm).toEqual([
-      ["Algorithm", "GF Solver"],
+      ["Model", "GF Solver"],
       ["First Stop Policy", "Committed"],
       ["GF Solver Mode", "Manual"],
       ["GF Low/High", "40/70"],
@@ -485,7 +485,7 @@ describe("reportSettingsGroups", () => {
 
   it("names each algorithm", () => {
     expect(rows({ algorithm: "thalmann", thalmannVariant: "XValHe9040", firstStopPolicy: "continuous", gfLow: 30, gfHigh: 85 }).Algorithm).toEqual([
-      ["Algorithm", "Thalmann XValHe9040"],
+      ["Model", "Thalmann XValHe9040"],
       ["Thalmann Variant", "XValHe9040"],
       ["First Stop Policy", "Continuous"],
       ["GF Low/High", "30/85"],

@@ -424,7 +424,8 @@ function minStopTimeText(seconds: MaybeNumber): string {
 }
 
 function algorithmRows(config: Partial<PlannerConfig>, gfSolver: GfSolverOutput | null): SettingsRow[] {
-  const rows = [row("Algorithm", reportAlgorithmLabel(config))];
+  // Labelled "Model" so that the first row does not read as its group's heading again.
+  const rows = [row("Model", reportAlgorithmLabel(config))];
   if (config.algorithm === "thalmann") rows.push(row("Thalmann Variant", thalmannVariantText(config.thalmannVariant)));
   if (config.algorithm === "hybrid" || config.algorithm === "hybrid-frontier") {
     rows.push(row("Hybrid Bühlmann Weight", num(config.hybridBuhlmannWeight)));
