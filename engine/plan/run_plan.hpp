@@ -1,11 +1,18 @@
 #pragma once
 
+#include <cstddef>
+
 #include "engine/input/plan_input.hpp"
 #include "engine/plan/plan_outcome.hpp"
 #include "engine/plan/plan_services.hpp"
 #include "engine/plan/unresolvable_reason.hpp"
 
 namespace benthorix::engine::plan {
+
+// The most schedule rows one planned dive answers with, so that its answer stays within a few
+// megabytes: a row with the tissue detail is about twelve times as long as one without.
+inline constexpr std::size_t kMaxAnsweredRows = 20000;
+inline constexpr std::size_t kMaxAnsweredRowsWithTissues = 2000;
 
 // Plans one dive: validates it, notes zero-minute levels, resolves the levels planned until the
 // no-decompression limit and runs the configured algorithm. Never fails: an input that cannot be
