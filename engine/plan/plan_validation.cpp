@@ -297,6 +297,24 @@ std::optional<UnresolvableReason> check_total_time(const PlanConfig& config, con
                                     kMaxSegmentTimeMin, exact_value_text(total, " min"))));
 }
 
+double level_minutes(const PlanConfig& config, const std::vector<DiveLevel>& levels) {
+  double total = descent_time_min(config, deepest_level_m(levels));
+  for (const DiveLevel& level : levels)
+    if (level.time_mode == LevelTimeMode::Minutes) total += positive_minutes(level.bottom_time_min);
+  return total;
+}
+
+// Every dive of a series is planned in turn: their levels and descents together within the cap.
+std::optional<UnresolvableReason> check_series_time(const PlanInput& plan) {
+  if (plan.preceding_dives.empty()) return std::nullopt;
+  double total = level_minutes(plan.config, plan.levels);
+  for (const auto& dive : plan.preceding_dives) total += level_minutes(dive.config ? *dive.config : plan.config, dive.levels);
+  if (total <= kMaxSegmentTimeMin) return std::nullopt;
+  return refuse(fmt::format("The planned time of the series (the levels and descents of every dive) must be at most "
+                            "{:.0f} min. It is {}. Shorten the levels or plan fewer dives, and plan again.",
+                            kMaxSegmentTimeMin, exact_value_text(total, " min")));
+}
+
 // The preceding dive's levels in the planned dive's ranges.
 std::optional<UnresolvableReason> check_dive_levels(const std::vector<DiveLevel>& levels, std::size_t dive_number) {
   for (std::size_t i = 0; i < levels.size(); ++i) {
@@ -338,7 +356,7 @@ std::optional<UnresolvableReason> check_bounds(const PlanInput& plan) {
     }
     if (auto problem = check_total_time(dive_config, dive.levels, number)) return problem;
   }
-  return std::nullopt;
+  return check_series_time(plan);
 }
 
 // The loop's setpoints, and its oxygen: a closed-circuit dive must be given its setpoints, each a

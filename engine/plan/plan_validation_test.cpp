@@ -491,6 +491,15 @@ const Case kNonsenseCases[] = {
      [](PlanInput& p) { p.config.ccr_o2_start_pressure_bar = 1e6; },
      "The oxygen cylinder start pressure must be at most 400 bar: no diving cylinder is rated for a higher fill. "
      "It is 1000000.0 bar. Set it and plan again."},
+    {"a series whose levels pass the cap together",
+     [](PlanInput& p) {
+       p.levels = {testing::minutes_level(10.0, 60000.0)};
+       p.preceding_dives = {earlier_dive(0.0)};
+       p.preceding_dives[0].levels[0].bottom_time_min = 40000.0;
+       p.start_offset_min = 200000.0;
+     },
+     "The planned time of the series (the levels and descents of every dive) must be at most 100000 min. It is "
+     "100001.75 min. Shorten the levels or plan fewer dives, and plan again."},
     {"a level just past the deepest names its exact depth",
      [](PlanInput& p) { p.levels[0].depth_m = 300.0001; },
      "Level 1 depth must be more than 0 m and at most 300 m. It is 300.0001 m."},

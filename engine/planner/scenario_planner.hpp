@@ -356,7 +356,8 @@ class ScenarioPlanner {
   void fly_levels() {
     for (std::size_t i = 0; i < input_.levels.size(); ++i) {
       fly_level(i);
-      if (unresolvable_ && is_past_work_bound(runtime_, rows_.size())) break;
+      // A dive that has no schedule is not flown on: an ascent that gave up would give up again.
+      if (unresolvable_) break;
       if (ends_after_level_ && *ends_after_level_ == i) break;
     }
   }
@@ -620,6 +621,7 @@ class ScenarioPlanner {
 
   bool ascend(const input::PlanConfig& config, std::span<const gas::ResolvedGas> gases, double target_m, bool is_final,
               std::optional<gas::ResolvedGas>& current_gas, const std::optional<gas::ResolvedGas>& fixed_diluent) {
+    if (unresolvable_) return false;
     return schedule_ascent(model_, state_.tissues, state_.oxygen, rows_, warnings_, config, surface_bar_, bpm_, gases,
                            runtime_, depth_, target_m, is_final, deepest_, setpoint_, current_gas, fixed_diluent,
                            check_switches_, unresolvable_);
