@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -36,10 +37,20 @@ std::optional<UnresolvableReason> refuse(std::string message) {
   return UnresolvableReason{.reason = UnresolvableKind::InvalidRequest, .detail = std::move(message)};
 }
 
-// "not a number" for NaN and infinities, else the number with no decimals and its unit.
-std::string value_text(double value, std::string_view unit) {
-  if (!std::isfinite(value)) return "not a number";
-  return fmt::format("{:.0f}{}", value, unit);
+// A fraction as the percent it was entered as, its decimal point moved rather than the number
+// multiplied, so that 0.004 reads "0.4 %" and 1.001 "100.1 %" (not 100.09999999999999 %); "not
+// a number" for NaN and infinities.
+std::string percent_text(double fraction) {
+  if (!std::isfinite(fraction)) return "not a number";
+  // The shortest text of the fraction read back a hundred times larger: "1.001e2" is 100.1.
+  const std::string text = core::format_number(fraction);
+  const std::size_t e = text.find('e');
+  const std::string scaled = e == std::string::npos
+                                 ? text + "e2"
+                                 : text.substr(0, e) + "e" + std::to_string(std::stoi(text.substr(e + 1)) + 2);
+  double percent = fraction * 100.0;
+  std::from_chars(scaled.data(), scaled.data() + scaled.size(), percent);
+  return core::format_number(percent) + " %";
 }
 
 // Like value_text, but exact: the shortest form that reads back, so that "0.0" or "-0.4" shows
@@ -64,7 +75,7 @@ double deepest_level_m(const std::vector<DiveLevel>& levels) {
 std::optional<UnresolvableReason> check_gradient_factor(std::string_view name, double gf) {
   if (std::isfinite(gf) && gf >= 0.01 && gf <= 1.0) return std::nullopt;
   return refuse(fmt::format("{} must be between 1 and 100 %. It is {}. Set it in range and plan again.", name,
-                            value_text(gf * 100.0, " %")));
+                            percent_text(gf)));
 }
 
 bool has_no_deco_level(const std::vector<DiveLevel>& levels) {
