@@ -394,6 +394,18 @@ std::optional<UnresolvableReason> check_loop(const PlanConfig& config, const std
     const bool at_depth = entry.switch_at.kind == input::SetpointSwitch::Kind::AtDepth;
     shallowest_m = std::fmin(shallowest_m, at_depth ? depth_or_zero(entry.switch_at.value) : 0.0);
   }
+  const auto check_other = [&](std::string_view name, const std::optional<double>& setpoint_bar) {
+    if (!setpoint_bar || (std::isfinite(*setpoint_bar) && *setpoint_bar > 0.0 && *setpoint_bar <= kMaxSetpointBar))
+      return std::optional<UnresolvableReason>();
+    return refuse(in_dive(dive_number, fmt::format("The {} setpoint must be more than 0 bar and at most {} bar. It is "
+                                                   "{}. Set it and plan again.",
+                                                   name, core::format_number(kMaxSetpointBar),
+                                                   exact_value_text(*setpoint_bar, " bar"))));
+  };
+  if (auto p = check_other("decompression", config.ccr_deco_setpoint_bar)) return p;
+  if (config.air_breaks && config.air_breaks->enabled) {
+    if (auto p = check_other("air break", config.air_breaks->break_setpoint_bar)) return p;
+  }
   const double surface_bar = core::surface_pressure_at_altitude(config.altitude_m);
   const double ambient_bar = surface_bar + shallowest_m * core::bar_per_metre(config.water_type);
   // The loop cannot be held above the ambient pressure, whatever the oxygen; one point of the

@@ -443,6 +443,21 @@ const Case kNonsenseCases[] = {
        p.config.ccr_setpoints[0].ppo2_bar = 0.0;
      },
      "Setpoint 1 must be more than 0 bar and at most 1.6 bar. It is 0.0 bar. Set it and plan again."},
+    {"a decompression setpoint above the envelope",
+     [](PlanInput& p) {
+       make_loop(p);
+       p.config.ccr_deco_setpoint_bar = 2.5;
+     },
+     "The decompression setpoint must be more than 0 bar and at most 1.6 bar. It is 2.5 bar. Set it and plan "
+     "again."},
+    {"an air break setpoint of 0",
+     [](PlanInput& p) {
+       make_loop(p);
+       p.config.air_breaks = input::AirBreakConfig{};
+       p.config.air_breaks->enabled = true;
+       p.config.air_breaks->break_setpoint_bar = 0.0;
+     },
+     "The air break setpoint must be more than 0 bar and at most 1.6 bar. It is 0.0 bar. Set it and plan again."},
     {"a setpoint at the envelope passes",
      [](PlanInput& p) {
        make_loop(p);
