@@ -179,6 +179,19 @@ TEST(RunPlan, WorkPastItsBoundsEndsWithoutASchedule) {
        [](PlanInput& p) { p.levels = {minutes_level(40.0, 99990.0)}; },
        "The dive runs past 100000 min with its decompression, the longest dive this planner plans, so it has no "
        "schedule. Shorten the levels or plan fewer of them, and plan again."},
+      {"stop slices past the row cap",
+       [](PlanInput& p) {
+         p.gases = {testing::make_gas(10.0, input::GasUseType::BottomGas, 70.0),
+                    testing::make_gas(50.0, input::GasUseType::DecoGas)};
+         p.config.min_stop_time_min = 0.05;
+         p.levels.clear();
+         for (int i = 0; i < 500; ++i) {
+           p.levels.push_back(minutes_level(60.0, 10.0));
+           p.levels.push_back(minutes_level(6.0, 1.0));
+         }
+       },
+       "The dive's schedule passes 200000 steps, the most this planner writes for one dive, so it has no schedule. "
+       "Raise the minimum stop time, shorten the levels or plan fewer of them, and plan again."},
       {"a schedule longer than an answer",
        [](PlanInput& p) { p.levels = {minutes_level(6.0, 20001.0)}; },
        "The dive's schedule has "},
