@@ -296,7 +296,8 @@ TEST(ConsumptionChecks, ImpossibleInputsAnswerADiverMessageInOrder) {
   // -0 is written as 0.
   const auto zero = consumption_turn_pressure({}, tank(12, 200), kSea, -0.0);
   EXPECT_EQ(core::write_json(turn_pressure_result_json(*zero)),
-            R"({"gasToSwitchBar":0.0,"limitedBy":"plan","outboundAllowanceBar":100.0,"reserveBar":0.0,"turnPressureBar":200.0})");
+            R"({"gasToSwitchBar":0.0,"limitedBy":"plan","outboundAllowanceBar":100.0,"reserveBar":0.0,)"
+            R"("turnPressureBar":200.0})");
 }
 
 }  // namespace

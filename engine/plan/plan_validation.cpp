@@ -319,7 +319,8 @@ double level_minutes(const PlanConfig& config, const std::vector<DiveLevel>& lev
 std::optional<UnresolvableReason> check_series_time(const PlanInput& plan) {
   if (plan.preceding_dives.empty()) return std::nullopt;
   double total = level_minutes(plan.config, plan.levels);
-  for (const auto& dive : plan.preceding_dives) total += level_minutes(dive.config ? *dive.config : plan.config, dive.levels);
+  for (const auto& dive : plan.preceding_dives)
+    total += level_minutes(dive.config ? *dive.config : plan.config, dive.levels);
   if (total <= kMaxSegmentTimeMin) return std::nullopt;
   return refuse(fmt::format("The planned time of the series (the levels and descents of every dive) must be at most "
                             "{:.0f} min. It is {}. Shorten the levels or plan fewer dives, and plan again.",

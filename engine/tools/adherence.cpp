@@ -265,7 +265,8 @@ std::optional<std::string> time_order_problem(std::string_view entry, std::strin
 
 std::expected<AdherenceReport, std::string> checked_adherence(std::span<const PlannedStep> planned,
                                                               std::span<const ActualSample> actual) {
-  if (planned.empty()) return std::unexpected("The plan has no steps to compare the dive with. Plan the dive and try again.");
+  if (planned.empty())
+    return std::unexpected("The plan has no steps to compare the dive with. Plan the dive and try again.");
   if (actual.empty())
     return std::unexpected("The dive has no samples to compare with the plan. Download the dive and try again.");
   for (std::size_t i = 0; i < planned.size(); ++i) {

@@ -18,7 +18,8 @@ namespace {
 
 // "Oxygen must ..." as it reads after "Target ".
 std::string lowered_first(std::string sentence) {
-  if (!sentence.empty() && sentence[0] >= 'A' && sentence[0] <= 'Z') sentence[0] = static_cast<char>(sentence[0] - 'A' + 'a');
+  if (!sentence.empty() && sentence[0] >= 'A' && sentence[0] <= 'Z')
+    sentence[0] = static_cast<char>(sentence[0] - 'A' + 'a');
   return sentence;
 }
 
