@@ -20,16 +20,29 @@ PlanOutcome outcome_without_schedule(UnresolvableReason reason) {
 
 namespace {
 
+// The rows an answer writes: the schedule, the reference schedule of the gradient-factor solver,
+// and a row for every two ceiling samples of a solver's timeline, each about half a row long.
+std::size_t answered_rows(const PlanOutcome& outcome) {
+  std::size_t rows = outcome.steps.size();
+  std::size_t samples = 0;
+  if (outcome.gf_solver_output) {
+    rows += outcome.gf_solver_output->thalmann_steps.size();
+    samples += outcome.gf_solver_output->timeline.size();
+  }
+  if (outcome.hybrid_output) samples += outcome.hybrid_output->timeline.size();
+  return rows + samples / 2;
+}
+
 // A planned dive whose schedule is longer than one answer holds comes back without it, its
 // warnings kept.
 PlanOutcome within_answer_bound(PlanOutcome outcome, bool has_tissues) {
   const std::size_t limit = has_tissues ? kMaxAnsweredRowsWithTissues : kMaxAnsweredRows;
-  if (outcome.summary.unresolvable || outcome.steps.size() <= limit) return outcome;
+  if (outcome.summary.unresolvable || answered_rows(outcome) <= limit) return outcome;
   PlanOutcome bounded = outcome_without_schedule(UnresolvableReason{
       .reason = UnresolvableKind::InvalidRequest,
       .detail = fmt::format("The dive's schedule has {} steps, more than the {} one plan answers with{}, so it has "
                             "no schedule. Shorten the levels or plan fewer of them{}, and plan again.",
-                            outcome.steps.size(), limit, has_tissues ? " when it shows the tissues" : "",
+                            answered_rows(outcome), limit, has_tissues ? " when it shows the tissues" : "",
                             has_tissues ? ", or leave out the tissues" : "")});
   bounded.warnings = std::move(outcome.warnings);
   return bounded;

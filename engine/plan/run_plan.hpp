@@ -10,7 +10,8 @@
 namespace benthorix::engine::plan {
 
 // The most schedule rows one planned dive answers with, so that its answer stays within a few
-// megabytes: a row with the tissue detail is about twelve times as long as one without.
+// megabytes: a row with the tissue detail is about twelve times as long as one without. A
+// solver's reference schedule counts as rows too, and every two samples of its timeline as one.
 inline constexpr std::size_t kMaxAnsweredRows = 20000;
 inline constexpr std::size_t kMaxAnsweredRowsWithTissues = 2000;
 
