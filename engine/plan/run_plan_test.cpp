@@ -195,6 +195,13 @@ TEST(RunPlan, WorkPastItsBoundsEndsWithoutASchedule) {
       {"a schedule longer than an answer",
        [](PlanInput& p) { p.levels = {minutes_level(6.0, 20001.0)}; },
        "The dive's schedule has "},
+      {"a solver's schedules together longer than an answer",
+       [](PlanInput& p) {
+         // About 9000 rows each: the plan, the reference schedule and the timeline.
+         p.levels = {minutes_level(6.0, 9000.0)};
+         p.config.algorithm = DecoAlgorithm::ThalmannGfSolver;
+       },
+       "The dive's schedule has "},
       {"a schedule with tissues longer than an answer",
        [](PlanInput& p) {
          p.levels = {minutes_level(6.0, 2001.0)};
