@@ -180,7 +180,7 @@ check=$(jq -r "$bailout_defs"' nine and ([.lossOfDeco[].id] == ["lod:all", "lod:
 if [[ $rc != 0 || "$check" != "true" ]]; then echo "FAIL open-circuit lost gas: rc=$rc check=[$check] out=[${out:0:300}]"; fail=1; fi
 # Unlike plan_dive, a plan that cannot be planned fails the command with its problem.
 refusals=('del(.input.gases[2])' 'Add an OC bailout or diluent bailout gas to plan bailout scenarios.'
-          '.input.levels[0].depthM = 400' 'Level 1 depth must be more than 0 m and at most 300 m. It is 400 m.'
+          '.input.levels[0].depthM = 400' 'Level 1 depth must be more than 0 m and at most 300 m. It is 400.0 m.'
           '.input.levels = [range(0; 101) | {depthM: 20, bottomTimeMin: 1}]'
           'Bailout planning takes at most 100 levels. This plan has 101. Merge levels and plan again.')
 for ((i = 0; i < ${#refusals[@]}; i += 2)); do

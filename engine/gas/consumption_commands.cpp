@@ -1,11 +1,14 @@
 #include "engine/gas/consumption_commands.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include "engine/core/invariant.hpp"
 #include "engine/core/invariant_reasons.hpp"
+#include "engine/core/number_format.hpp"
 
 namespace benthorix::engine::gas {
 namespace {
@@ -17,9 +20,20 @@ constexpr double kPressureToleranceBar = 1e-9;
 constexpr std::string_view kSacNegative = "SAC must be 0 L/min or more.";
 constexpr std::string_view kSizeNegative = "Cylinder size must be 0 L or more.";
 constexpr std::string_view kStartPressureNegative = "Start pressure must be 0 bar or more.";
+constexpr std::string_view kSizeNotPositive = "Cylinder size must be more than 0 L.";
+constexpr std::string_view kStartPressureNotPositive = "Start pressure must be more than 0 bar.";
+constexpr std::string_view kReserveOutOfRange = "Reserve must be between 0 and 1 of the cylinder.";
+constexpr double kMaxSegmentDepthM = 1000.0;
+constexpr double kMaxSegmentDurationMin = 100000.0;
 constexpr std::string_view kSurfacePressureNotPositive = "Surface pressure must be more than 0 bar.";
 constexpr std::string_view kVolumeNotFinite =
     "These segments use more gas than can be computed. Check the depths, times, SAC and surface pressure.";
+
+// The value as the diver entered it, or "not a number".
+std::string found_text(double value, std::string_view unit) {
+  if (!std::isfinite(value)) return "not a number";
+  return core::format_number(value) + std::string(unit);
+}
 
 // -0 counts as 0, also in what is written.
 double unsigned_zero(double value) { return value + 0.0; }
@@ -58,8 +72,12 @@ struct Frame {
   }
 };
 
+// `is_strict`: the cylinder must hold gas, each segment lie between the surface and 1000 m for 0
+// to 100000 min, and the reserve be a fraction of the cylinder; otherwise only what no cylinder
+// can have is refused.
 std::expected<Frame, std::string> make_frame(std::span<const DiveSegment> segments, const Tank& tank,
-                                             const BreathingConfig& config, std::optional<double> reserve_fraction) {
+                                             const BreathingConfig& config, std::optional<double> reserve_fraction,
+                                             bool is_strict) {
   Frame frame{.segments = segments,
               .envelope = std::nullopt,
               .water = config.water_type,
@@ -70,9 +88,27 @@ std::expected<Frame, std::string> make_frame(std::span<const DiveSegment> segmen
               .reserve = 0.0};
   // Negative rates, sizes and pressures would come out as figures that look like answers.
   if (frame.sac < 0.0) return std::unexpected(std::string(kSacNegative));
-  if (frame.size < 0.0) return std::unexpected(std::string(kSizeNegative));
-  if (frame.start_pressure < 0.0) return std::unexpected(std::string(kStartPressureNegative));
+  if (is_strict) {
+    // An empty cylinder, a depth above the surface, a negative time or reserve would answer as if
+    // breathed.
+    if (!(frame.size > 0.0)) return std::unexpected(std::string(kSizeNotPositive));
+    if (!(frame.start_pressure > 0.0)) return std::unexpected(std::string(kStartPressureNotPositive));
+  } else {
+    if (frame.size < 0.0) return std::unexpected(std::string(kSizeNegative));
+    if (frame.start_pressure < 0.0) return std::unexpected(std::string(kStartPressureNegative));
+  }
   if (!(frame.surface_bar > 0.0)) return std::unexpected(std::string(kSurfacePressureNotPositive));
+  if (is_strict && reserve_fraction && !(*reserve_fraction >= 0.0 && *reserve_fraction <= 1.0))
+    return std::unexpected(std::string(kReserveOutOfRange));
+  for (std::size_t i = 0; is_strict && i < segments.size(); ++i) {
+    const DiveSegment& segment = segments[i];
+    if (!(segment.depth_m >= 0.0 && segment.depth_m <= kMaxSegmentDepthM))
+      return std::unexpected(fmt::format("Segment {} depth must be between 0 and 1000 m. It is {}.", i + 1,
+                                         found_text(segment.depth_m, " m")));
+    if (!(segment.duration_min >= 0.0 && segment.duration_min <= kMaxSegmentDurationMin))
+      return std::unexpected(fmt::format("Segment {} duration must be between 0 and 100000 min. It is {}.", i + 1,
+                                         found_text(segment.duration_min, " min")));
+  }
   frame.envelope = check_consumption_envelope(segments, tank, config, frame.surface_bar, reserve_fraction);
   if (reserve_fraction) frame.reserve = unsigned_zero(std::clamp(*reserve_fraction, 0.0, 1.0));
   return frame;
@@ -91,7 +127,7 @@ std::string_view turn_limit_name(TurnLimit limit) { return limit == TurnLimit::G
 
 std::expected<ConsumptionResult, std::string> consumption_calculate(std::span<const DiveSegment> segments,
                                                                     const Tank& tank, const BreathingConfig& config) {
-  auto frame = make_frame(segments, tank, config, std::nullopt);
+  auto frame = make_frame(segments, tank, config, std::nullopt, true);
   if (!frame) return std::unexpected(std::move(frame.error()));
   const double volume = frame->volume();
   if (!std::isfinite(volume)) return std::unexpected(std::string(kVolumeNotFinite));
@@ -114,7 +150,7 @@ std::expected<ConsumptionResult, std::string> consumption_calculate(std::span<co
 std::expected<MaxTimeResult, std::string> consumption_max_time(std::span<const DiveSegment> segments,
                                                                const Tank& tank, const BreathingConfig& config,
                                                                double reserve_fraction) {
-  auto frame = make_frame(segments, tank, config, reserve_fraction);
+  auto frame = make_frame(segments, tank, config, reserve_fraction, true);
   if (!frame) return std::unexpected(std::move(frame.error()));
   for (const DiveSegment& segment : segments) {
     if (segment.duration_min > 0.0 && !std::isfinite(frame->rate(segment.depth_m)))
@@ -152,7 +188,7 @@ std::expected<TurnPressureResult, std::string> consumption_turn_pressure(std::sp
                                                                          const Tank& tank,
                                                                          const BreathingConfig& config,
                                                                          double reserve_fraction) {
-  auto frame = make_frame(outbound, tank, config, reserve_fraction);
+  auto frame = make_frame(outbound, tank, config, reserve_fraction, true);
   if (!frame) return std::unexpected(std::move(frame.error()));
   const double volume = frame->volume();
   if (!std::isfinite(volume)) return std::unexpected(std::string(kVolumeNotFinite));
@@ -178,7 +214,7 @@ std::expected<WaypointGasResult, std::string> consumption_waypoint_gas(std::span
                                                                        const Tank& tank,
                                                                        const BreathingConfig& config,
                                                                        double reserve_fraction) {
-  auto frame = make_frame(remaining, tank, config, reserve_fraction);
+  auto frame = make_frame(remaining, tank, config, reserve_fraction, false);
   if (!frame) return std::unexpected(std::move(frame.error()));
   const double volume = frame->volume();
   if (!std::isfinite(volume)) return std::unexpected(std::string(kVolumeNotFinite));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -152,11 +153,11 @@ TEST(ConsumptionWaypointGas, ThreeRemainingSegments) {
 
 TEST(ConsumptionUncheckedPath, RawNumbersWithTheirGuards) {
   const double third = 1.0 / 3.0;
-  // A negative depth counts as the surface.
-  const auto below_zero = consumption_calculate(Segments{{0, -5, 10}}, tank(12, 200), kSea);
-  const auto surface = consumption_calculate(Segments{{0, 0, 10}}, tank(12, 200), kSea);
-  EXPECT_EQ(below_zero->volume_consumed_l, surface->volume_consumed_l);
-  EXPECT_EQ(below_zero->volume_consumed_l, 200.0);
+  // A negative depth counts as the surface where it is not refused.
+  const auto below_zero = consumption_waypoint_gas(Segments{{0, -5, 10}}, tank(12, 200), kSea, 0.0);
+  const auto surface = consumption_waypoint_gas(Segments{{0, 0, 10}}, tank(12, 200), kSea, 0.0);
+  EXPECT_EQ(below_zero->minimum_volume_l, surface->minimum_volume_l);
+  EXPECT_EQ(below_zero->minimum_volume_l, 200.0);
 
   // The reserve fraction is clamped.
   const Segments remaining{{20, 20, 5}};
@@ -175,38 +176,62 @@ TEST(ConsumptionUncheckedPath, RawNumbersWithTheirGuards) {
   EXPECT_NEAR(ps, 0.297, 5e-4);
   EXPECT_DOUBLE_EQ(thin->volume_consumed_l, 10.0 * (core::bar_per_metre(core::WaterType::Salt) * 10.0 + ps) / ps * 20.0);
 
-  // A supply of 0 L.
-  const auto turn = consumption_turn_pressure(Segments{{0, 25, 20}}, tank(0, 200), kSea, third);
-  EXPECT_EQ(turn->gas_to_switch_bar, 0.0);
+  // A supply of 0 L: refused where gas is breathed from it, a waypoint's need is still figured.
+  const std::string empty = "Cylinder size must be more than 0 L.";
+  EXPECT_EQ(consumption_turn_pressure(Segments{{0, 25, 20}}, tank(0, 200), kSea, third).error(), empty);
+  EXPECT_EQ(consumption_calculate(Segments{{0, 25, 20}}, tank(0, 200), kSea).error(), empty);
+  EXPECT_EQ(consumption_max_time(Segments{{5, 25, 20}}, tank(0, 200), kSea, third).error(), empty);
   const auto waypoint = consumption_waypoint_gas(remaining, tank(0, 200), kSea, third);
   EXPECT_EQ(waypoint->minimum_bar_required, 0.0);
-  const auto calculated = consumption_calculate(Segments{{0, 25, 20}}, tank(0, 200), kSea);
-  ASSERT_TRUE(calculated.has_value());
-  const nlohmann::json written = consumption_result_json(*calculated);
-  EXPECT_EQ(core::write_json(written["pressureConsumedBar"]), "null");
-  EXPECT_EQ(written["remainingBar"], 0.0);
-  EXPECT_EQ(written["remainingFraction"], 0.0);
-  EXPECT_EQ(written["deficitL"], calculated->volume_consumed_l);
-  EXPECT_EQ(core::write_json(written["deficitBar"]), "null");
-  const auto nothing_used = consumption_calculate({}, tank(0, 200), kSea);
-  EXPECT_FALSE(nothing_used->deficit_l);
-  const auto no_budget = consumption_max_time(Segments{{5, 25, 20}}, tank(0, 200), kSea, third);
-  EXPECT_EQ(no_budget->max_time_min, 5.0);
-  EXPECT_TRUE(no_budget->reached_limit);
-  EXPECT_EQ(no_budget->remaining_bar, 0.0);
 }
 
 TEST(ConsumptionUncheckedPath, InsideTheEnvelopeBothPathsAgree) {
-  // A 0 L supply leaves the envelope; the same segments on a real cylinder stay inside. The
-  // volume, which depends on the segments alone, is the same number either way.
+  // A cylinder over the envelope's size leaves it; the same segments on a real cylinder stay
+  // inside. The volume, which depends on the segments alone, is the same number either way.
   const Segments segments{{0, 30, 25}, {25, 21, 3}, {28, 6, 4}};
   const auto inside = consumption_calculate(segments, tank(12, 200), kSea);
-  const auto outside = consumption_calculate(segments, tank(0, 200), kSea);
+  const auto outside = consumption_calculate(segments, tank(10000.5, 200), kSea);
   EXPECT_EQ(inside->volume_consumed_l, outside->volume_consumed_l);
   // A start pressure over the envelope bound computes with the same formulas.
   const auto high = consumption_calculate(segments, tank(1, 10000.5), kSea);
   EXPECT_EQ(high->pressure_consumed_bar, inside->volume_consumed_l / 1.0);
   EXPECT_EQ(high->remaining_bar, 10000.5 - inside->volume_consumed_l);
+}
+
+// What the commands that breathe from the cylinder refuse: segments no dive has, a cylinder
+// that holds no gas, a reserve that is no fraction of it.
+TEST(ConsumptionChecks, NonsenseIsRefusedWithItsReason) {
+  struct Case {
+    const char* name;
+    Segments segments;
+    Tank supply;
+    double reserve;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"negative duration", {{0, 30, -40}}, tank(12, 200), 0.2,
+       "Segment 1 duration must be between 0 and 100000 min. It is -40.0 min."},
+      {"depth above the surface", {{0, 30, 10}, {10, -30, 20}}, tank(12, 200), 0.2,
+       "Segment 2 depth must be between 0 and 1000 m. It is -30.0 m."},
+      {"depth not a number", {{0, std::nan(""), 10}}, tank(12, 200), 0.2,
+       "Segment 1 depth must be between 0 and 1000 m. It is not a number."},
+      {"a cylinder of 0 L", {{0, 30, 10}}, tank(0, 200), 0.2, "Cylinder size must be more than 0 L."},
+      {"an empty cylinder", {{0, 30, 10}}, tank(0, 0), 0.2, "Cylinder size must be more than 0 L."},
+      {"a cylinder at 0 bar", {{0, 30, 10}}, tank(12, 0), 0.2, "Start pressure must be more than 0 bar."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(consumption_calculate(c.segments, c.supply, kSea).error(), c.message);
+    EXPECT_EQ(consumption_max_time(c.segments, c.supply, kSea, c.reserve).error(), c.message);
+    EXPECT_EQ(consumption_turn_pressure(c.segments, c.supply, kSea, c.reserve).error(), c.message);
+  }
+  const Segments dive{{0, 30, 10}};
+  for (const double reserve : {-1.0, 1.5, std::nan("")}) {
+    SCOPED_TRACE(reserve);
+    const std::string message = "Reserve must be between 0 and 1 of the cylinder.";
+    EXPECT_EQ(consumption_max_time(dive, tank(12, 200), kSea, reserve).error(), message);
+    EXPECT_EQ(consumption_turn_pressure(dive, tank(12, 200), kSea, reserve).error(), message);
+  }
 }
 
 TEST(ConsumptionChecks, ImpossibleInputsAnswerADiverMessageInOrder) {
@@ -222,23 +247,32 @@ TEST(ConsumptionChecks, ImpossibleInputsAnswerADiverMessageInOrder) {
   altitude.altitude_m = 0.0;  // the altitude gives the pressure, so 0 bar is not used
 
   const std::string sac = "SAC must be 0 L/min or more.";
-  const std::string size = "Cylinder size must be 0 L or more.";
-  const std::string start = "Start pressure must be 0 bar or more.";
+  const std::string size = "Cylinder size must be more than 0 L.";
+  const std::string start = "Start pressure must be more than 0 bar.";
   const std::string surface = "Surface pressure must be more than 0 bar.";
   const std::string volume =
       "These segments use more gas than can be computed. Check the depths, times, SAC and surface pressure.";
   const std::string computes;
+  // A waypoint's need is figured for any cylinder that is not below empty.
+  const std::string below_empty = "Cylinder size must be 0 L or more.";
+  const std::string below_zero_bar = "Start pressure must be 0 bar or more.";
   struct Case {
     Tank supply;
     BreathingConfig config;
     std::string message;
+    std::optional<std::string> waypoint_message{};  // none: the same
   };
   const Case cases[] = {
-      {tank(12, 200), negative_sac, sac},          {tank(-12, -200), negative_sac, sac},
-      {tank(-12, -200), no_pressure, size},        {tank(12, -200), no_pressure, start},
-      {tank(12, 200), no_pressure, surface},       {tank(12, 200), tiny_pressure, volume},
-      {tank(12, 200), huge_sac, volume},           {tank(-0.0, -0.0), altitude, computes},
-      {tank(0, 200), kSea, computes},
+      {tank(12, 200), negative_sac, sac},
+      {tank(-12, -200), negative_sac, sac},
+      {tank(-12, -200), no_pressure, size, below_empty},
+      {tank(12, -200), no_pressure, start, below_zero_bar},
+      {tank(12, 200), no_pressure, surface},
+      {tank(12, 200), tiny_pressure, volume},
+      {tank(12, 200), huge_sac, volume},
+      {tank(-0.0, -0.0), altitude, size, computes},
+      {tank(0, 200), kSea, size, computes},
+      {tank(12, 0), kSea, start, computes},
   };
   const Segments segments{{0, 30, 25}};
   for (const Case& c : cases) {
@@ -247,7 +281,9 @@ TEST(ConsumptionChecks, ImpossibleInputsAnswerADiverMessageInOrder) {
     EXPECT_EQ(message(consumption_calculate(segments, c.supply, c.config)), c.message) << label;
     EXPECT_EQ(message(consumption_max_time(segments, c.supply, c.config, 0.2)), c.message) << label;
     EXPECT_EQ(message(consumption_turn_pressure(segments, c.supply, c.config, 0.2)), c.message) << label;
-    EXPECT_EQ(message(consumption_waypoint_gas(segments, c.supply, c.config, 0.2)), c.message) << label;
+    EXPECT_EQ(message(consumption_waypoint_gas(segments, c.supply, c.config, 0.2)),
+              c.waypoint_message.value_or(c.message))
+        << label;
   }
   // 1e-300 bar overflows only over a long, deep segment; the rate of each minute stays finite.
   BreathingConfig near_vacuum = kSea;
@@ -258,9 +294,10 @@ TEST(ConsumptionChecks, ImpossibleInputsAnswerADiverMessageInOrder) {
   EXPECT_TRUE(consumption_max_time(long_deep, tank(12, 200), near_vacuum, 0.2).has_value());
 
   // -0 is written as 0.
-  const auto zero = consumption_turn_pressure({}, tank(12, -0.0), kSea, -0.0);
+  const auto zero = consumption_turn_pressure({}, tank(12, 200), kSea, -0.0);
   EXPECT_EQ(core::write_json(turn_pressure_result_json(*zero)),
-            R"({"gasToSwitchBar":0.0,"limitedBy":"plan","outboundAllowanceBar":0.0,"reserveBar":0.0,"turnPressureBar":0.0})");
+            R"({"gasToSwitchBar":0.0,"limitedBy":"plan","outboundAllowanceBar":100.0,"reserveBar":0.0,)"
+            R"("turnPressureBar":200.0})");
 }
 
 }  // namespace

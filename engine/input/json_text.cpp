@@ -5,7 +5,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 namespace benthorix::engine::input {
 namespace {
@@ -30,10 +33,21 @@ class TreeBuilder {
   bool number_float(number_float_t value, const string_t& text) { return tree_.number_float(value, text); }
   bool string(string_t& value) { return tree_.string(value); }
   bool binary(binary_t& value) { return tree_.binary(value); }
-  bool start_object(std::size_t length) { return enter() && tree_.start_object(length); }
-  bool key(string_t& name) { return tree_.key(name); }
+  bool start_object(std::size_t length) {
+    if (!enter()) return false;
+    keys_.emplace_back();
+    return tree_.start_object(length);
+  }
+  bool key(string_t& name) {
+    if (!keys_.back().insert(name).second) {
+      duplicate_ = name;
+      return false;
+    }
+    return tree_.key(name);
+  }
   bool end_object() {
     --depth_;
+    keys_.pop_back();
     return tree_.end_object();
   }
   bool start_array(std::size_t length) { return enter() && tree_.start_array(length); }
@@ -51,6 +65,8 @@ class TreeBuilder {
   // Set once the walk stopped on a failure.
   bool failed() const { return failed_ || tree_.is_errored(); }
   bool too_deep() const { return too_deep_; }
+  // The key an object held twice, when that stopped the walk.
+  const std::optional<std::string>& duplicate() const { return duplicate_; }
   std::size_t position() const { return position_; }
   const char* what() const { return what_; }
 
@@ -64,6 +80,8 @@ class TreeBuilder {
   }
 
   nlohmann::detail::json_sax_dom_parser<Json> tree_;
+  std::vector<std::unordered_set<std::string>> keys_;  // of each open object
+  std::optional<std::string> duplicate_;
   std::size_t depth_ = 0;
   std::size_t position_ = 0;
   const char* what_ = "invalid JSON";
@@ -74,8 +92,9 @@ class TreeBuilder {
 // Reads the plain JSON that callers send, straight into the tree: strings of printable ASCII
 // without escapes, integers of up to 18 digits, finite doubles, nesting within kMaxJsonDepth.
 // It gives up on anything else, and the full parser then reads the text again, so that every
-// other text, every refusal and its message come from that one parser. What it does read comes
-// out as the full parser's tree: the same number kinds and values, the last of repeated keys.
+// other text, every refusal and its message come from that one parser; a key repeated in an
+// object it refuses itself. What it does read comes out as the full parser's tree: the same
+// number kinds and values.
 class PlainReader {
  public:
   using Json = nlohmann::json;
@@ -102,7 +121,6 @@ class PlainReader {
     return true;
   }
 
-  // Every branch assigns `out` whole, so a repeated key's slot ends with the last value alone.
   bool value(Json& out, std::size_t depth) {
     if (at_ == end_) return false;
     switch (*at_) {
@@ -140,7 +158,12 @@ class PlainReader {
       skip_space();
       if (!take(':')) return false;
       skip_space();
-      if (!value(members[Json::string_t(key)], depth)) return false;
+      auto [slot, is_new] = members.try_emplace(Json::string_t(key));
+      if (!is_new) {
+        duplicate_ = std::string(key);
+        return false;
+      }
+      if (!value(slot->second, depth)) return false;
       skip_space();
       if (take('}')) return true;
       if (!take(',')) return false;
@@ -236,8 +259,15 @@ class PlainReader {
     return true;
   }
 
+
+ public:
+  // The key an object held twice, when that stopped the read.
+  const std::optional<std::string>& duplicate() const { return duplicate_; }
+
+ private:
   const char* at_;
   const char* end_;
+  std::optional<std::string> duplicate_;
 };
 
 std::unexpected<ReadError> syntax_error(std::string_view text, std::string_view what, std::size_t offset) {
@@ -259,10 +289,13 @@ std::unexpected<ReadError> syntax_error(std::string_view text, std::string_view 
 
 ReadResult<nlohmann::json> parse_json_text(std::string_view text) {
   nlohmann::json tree;
-  if (PlainReader(text).read(tree)) return tree;
+  PlainReader plain(text);
+  if (plain.read(tree)) return tree;
+  if (plain.duplicate()) return duplicate_field(*plain.duplicate());
   tree = nullptr;
   TreeBuilder builder(tree);
   const bool ok = nlohmann::json::sax_parse(text, &builder);
+  if (builder.duplicate()) return duplicate_field(*builder.duplicate());
   if (!ok || builder.failed() || builder.too_deep()) {
     if (builder.too_deep()) {
       // The offset of the bracket that went one level too deep is not reported by the walk; find it.

@@ -10,8 +10,10 @@ namespace benthorix::engine::input {
 // Deepest nesting of arrays and objects that parse_json_text accepts.
 inline constexpr std::size_t kMaxJsonDepth = 128;
 
-// Parses JSON text into a value tree: objects keep the last of repeated keys, and a number beyond
-// the double range is an error, never infinity. A failure is a Syntax error
+// Parses JSON text into a value tree. An object that holds a key twice is refused with the
+// DuplicateField error naming the key (the first repeated in the text), since a reader that kept
+// the other value would see another document; a number beyond the double range is an error, never
+// infinity. Any other failure is a Syntax error
 // "{what} at line {line} column {column}" (the line from 1; the column is the byte of that line where
 // reading stopped, from 1, or 0 before its first byte), where what is
 // "unexpected end of input", "number out of range", "nesting too deep" or "invalid JSON".

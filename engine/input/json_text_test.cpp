@@ -8,11 +8,29 @@
 namespace benthorix::engine::input {
 namespace {
 
-TEST(ParseJsonText, RepeatedKeysKeepTheLastValue) {
-  const auto tree = parse_json_text(R"({"depthM": 10, "b": 1, "depthM": 30})");
-  ASSERT_TRUE(tree);
-  EXPECT_EQ((*tree)["depthM"], 30);
-  EXPECT_EQ(tree->size(), 2u);
+// A reader that kept the other of the two values would see another dive: the text is refused.
+TEST(ParseJsonText, RefusesAKeyGivenTwiceInOneObject) {
+  struct Case {
+    const char* text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {R"({"depthM": 10, "b": 1, "depthM": 30})", "duplicate field `depthM`"},
+      {R"({"input": {"levels": [{"depthM": 30, "bottomTimeMin": 20, "depthM": 90}]}})", "duplicate field `depthM`"},
+      {R"({"a": {"b": 1}, "a": {"c": [2, {"d": 3}]}})", "duplicate field `a`"},
+      // Texts the full parser reads: an escape, and a key that differs only in how it is written.
+      {R"({"note": "tab\t", "gf": 1, "gf": 2})", "duplicate field `gf`"},
+      {R"({"gf": 1, "\u0067f": 2})", "duplicate field `gf`"},
+      {R"({"a": 1, "b": {"a": 2, "c": {"x": [1, 2]}, "c": 0}})", "duplicate field `c`"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto tree = parse_json_text(c.text);
+    ASSERT_FALSE(tree);
+    EXPECT_EQ(tree.error(), (ReadError{ReadErrorKind::DuplicateField, c.message}));
+  }
+  // The same key in sibling objects is no repeat.
+  EXPECT_TRUE(parse_json_text(R"([{"a": 1}, {"a": 2}, {"b": {"a": 3}}])"));
 }
 
 TEST(ParseJsonText, KeysComeOutInByteOrder) {
@@ -89,7 +107,7 @@ TEST(ParseJsonText, ReadsEveryAcceptedTextAsTheFullParserDoes) {
       "[18446744073709551615, 18446744073709551616, -9223372036854775808, -9223372036854775809]",
       "[0.1, -0.0, 0e0, 1E+2, 1e-2, 2.5E-3, 0.30000000000000004, 9007199254740993.0]",
       "[1.7976931348623157e308, 4.9e-324, 2.2250738585072014e-308, 1e-400, -1e-400]",
-      R"({"a": {"b": 1}, "a": {"c": [2, {"d": 3}]}, "e": [], "f": {}})",
+      R"({"a": {"b": 1}, "g": {"c": [2, {"d": 3}]}, "e": [], "f": {}})",
       R"(["tab\tquote\"", "\u00e9\ud83d\ude00", "Ã©", "", "/\/"])",
       "\xef\xbb\xbf{\"bom\": 1}",
       "\"alone\"",

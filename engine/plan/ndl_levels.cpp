@@ -152,8 +152,46 @@ std::expected<DiveLevelSearch, UnresolvableReason> search_dive_ndl_levels(const 
   return search_dive_ndl_levels_judged(dive, dive_number, judge_by_planning(planner));
 }
 
-std::expected<DiveLevelSearch, UnresolvableReason> search_dive_ndl_levels_judged(
-    const PlanInput& dive, std::optional<std::size_t> dive_number, const TrialJudge& judge) {
+namespace {
+
+// The trials one plan's search may still make, over all the dives of its series.
+struct TrialBudget {
+  std::size_t trials_left = kMaxNoDecoTrials;
+  double work_left = kMaxNoDecoTrialWork;
+  bool is_overdrawn = false;  // a trial was asked for past the budget
+};
+
+double trial_work(const PlanInput& trial, std::size_t level_index) {
+  double work = static_cast<double>(trial.levels.size());
+  for (const auto& dive : trial.preceding_dives) work += static_cast<double>(dive.levels.size());
+  if (level_index < trial.levels.size()) work += std::fmax(trial.levels[level_index].bottom_time_min, 0.0);
+  return work;
+}
+
+UnresolvableReason trials_spent_reason() {
+  return UnresolvableReason{
+      .reason = UnresolvableKind::InvalidRequest,
+      .detail = fmt::format("The levels set to \"until the no-decompression limit\" take more trial dives to resolve "
+                            "than one plan's search makes (at most {}, fewer with many levels or earlier dives), so "
+                            "the dive has no schedule. Give some of "
+                            "them a time in minutes, or plan fewer of them, and plan again.",
+                            kMaxNoDecoTrials)};
+}
+
+std::expected<DiveLevelSearch, UnresolvableReason> search_dive_levels(const PlanInput& dive,
+                                                                      std::optional<std::size_t> dive_number,
+                                                                      const TrialJudge& judge, TrialBudget& budget) {
+  // A trial past the budget needs a stop, which ends the level's search at once.
+  const TrialJudge counted = [&judge, &budget](const PlanInput& trial, std::size_t level_index) {
+    const double work = trial_work(trial, level_index);
+    if (budget.trials_left == 0 || !(work <= budget.work_left)) {
+      budget.is_overdrawn = true;
+      return true;
+    }
+    --budget.trials_left;
+    budget.work_left -= work;
+    return judge(trial, level_index);
+  };
   PlanInput trial_plan = clone_plan_input(dive);
   DiveLevelSearch search;
   for (std::size_t i = 0; i < trial_plan.levels.size(); ++i) {
@@ -175,7 +213,8 @@ std::expected<DiveLevelSearch, UnresolvableReason> search_dive_ndl_levels_judged
       push_plan_warning(search.warnings,
                         report_issue(issue::NoDecoMarginInvalid{.level = where, .margin_used_min = margin}, PrimaryScope{}));
 
-    const auto limit = ndl_for_level_judged(trial_plan, i, judge);
+    const auto limit = ndl_for_level_judged(trial_plan, i, counted);
+    if (budget.is_overdrawn) return std::unexpected(trials_spent_reason());
     if (!limit)
       return std::unexpected(UnresolvableReason{.reason = UnresolvableKind::NoDecoModeUnsupported, .detail = limit.error()});
 
@@ -208,6 +247,14 @@ std::expected<DiveLevelSearch, UnresolvableReason> search_dive_ndl_levels_judged
   return search;
 }
 
+}  // namespace
+
+std::expected<DiveLevelSearch, UnresolvableReason> search_dive_ndl_levels_judged(
+    const PlanInput& dive, std::optional<std::size_t> dive_number, const TrialJudge& judge) {
+  TrialBudget budget;
+  return search_dive_levels(dive, dive_number, judge, budget);
+}
+
 ResolvedLevels resolve_ndl_levels(const PlanInput& plan, const TrialPlanner& planner) {
   return resolve_ndl_levels_judged(plan, judge_by_planning(planner));
 }
@@ -226,6 +273,7 @@ ResolvedLevels resolve_ndl_levels_judged(const PlanInput& plan, const TrialJudge
 
   const input::SafetyStopConfig resolved_stop{.depth_m = kResolvedSafetyStopDepthM,
                                               .duration_min = kResolvedSafetyStopDurationMin};
+  TrialBudget budget;
   LevelsResolved resolved{.input = clone_plan_input(plan)};
   PlanInput& copy = resolved.input;
 
@@ -242,7 +290,7 @@ ResolvedLevels resolve_ndl_levels_judged(const PlanInput& plan, const TrialJudge
       dive_input.preceding_dives =
           clone_preceding_dives(std::span(copy.preceding_dives).first(d));
       dive_input.start_offset_min = dive.start_offset_min;
-      auto search = search_dive_ndl_levels_judged(dive_input, d + 1, judge);
+      auto search = search_dive_levels(dive_input, d + 1, judge, budget);
       if (!search) return std::move(search.error());
       dive.levels = std::move(search->levels);
       append_plan_warnings(resolved.warnings, std::move(search->warnings));
@@ -252,7 +300,7 @@ ResolvedLevels resolve_ndl_levels_judged(const PlanInput& plan, const TrialJudge
   }
 
   if (has_no_deco_level(plan.levels)) {
-    auto search = search_dive_ndl_levels_judged(copy, std::nullopt, judge);
+    auto search = search_dive_levels(copy, std::nullopt, judge, budget);
     if (!search) return std::move(search.error());
     copy.levels = std::move(search->levels);
     append_plan_warnings(resolved.warnings, std::move(search->warnings));

@@ -31,6 +31,10 @@ using TrialJudge = std::function<bool(const input::PlanInput& trial, std::size_t
 TrialJudge judge_by_planning(TrialPlanner planner);
 
 inline constexpr std::uint32_t kNdlSearchCapMin = 300;      // longest limit the search reports
+inline constexpr std::size_t kMaxNoDecoTrials = 2048;     // trials of one plan's search, series included
+// The work of one plan's search, series included: each trial costs the levels it plans (those of
+// its preceding dives too) and its minutes at the level it tries.
+inline constexpr double kMaxNoDecoTrialWork = 2e6;
 inline constexpr double kNdlDefaultMarginMin = 3.0;         // margin used for a non-finite one
 inline constexpr double kResolvedSafetyStopDepthM = 5.0;    // given to resolved dives without one
 inline constexpr double kResolvedSafetyStopDurationMin = 3.0;

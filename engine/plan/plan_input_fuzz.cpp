@@ -1,9 +1,12 @@
 // The plan input as an outside caller sends it: the argument JSON of plan_dive through the
 // argument reader, validation and planning, and the answer written. A document without "input"
-// is taken as the plan input itself, so that plan documents seed it too. Each case keeps its
-// work small, so that a case that still runs long is a hang of the planner.
+// is taken as the plan input itself, so that plan documents seed it too. Every input that
+// validation accepts is planned within the engine's own bounds of work; a case that plans for
+// longer than an accepted input may, or answers with more text, stops the run as a finding.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -17,28 +20,13 @@ namespace {
 namespace input = benthorix::engine::input;
 namespace plan = benthorix::engine::plan;
 
-// The per-case bound: validation sees every input, planning only inputs within these.
-constexpr std::size_t kMaxInputBytes = 64 * 1024;
-constexpr double kMaxPlannedMinutes = 3000.0;   // all levels in minutes, preceding dives included
-constexpr std::size_t kMaxLevels = 64;          // of all dives together
-constexpr std::uint64_t kMaxFrontierMs = 50;    // the hybrid search's own time budget
-
-double minutes_of(const std::vector<input::DiveLevel>& levels) {
-  double total = 0.0;
-  for (const auto& level : levels)
-    if (level.time_mode == input::LevelTimeMode::Minutes) total += level.bottom_time_min;
-  return total;
-}
-
-bool small_enough(const input::PlanInput& plan) {
-  double minutes = minutes_of(plan.levels);
-  std::size_t levels = plan.levels.size();
-  for (const auto& dive : plan.preceding_dives) {
-    minutes += minutes_of(dive.levels);
-    levels += dive.levels.size();
-  }
-  return minutes <= kMaxPlannedMinutes && levels <= kMaxLevels;
-}
+constexpr std::size_t kMaxInputBytes = 4 * 1024 * 1024;
+// What no accepted input may pass: the time to plan and write it, and its answer's length.
+constexpr std::chrono::milliseconds kMaxPlanTime{2000};
+constexpr std::size_t kMaxAnswerBytes = 16 * 1024 * 1024;
+// The hybrid search's own time budget is the diver's choice and waits out its time whatever the
+// dive: it is kept short here so that the time above measures the planning.
+constexpr std::uint64_t kMaxFrontierMs = 50;
 
 void bound_frontier_search(input::PlanConfig& config) {
   if (config.algorithm != input::DecoAlgorithm::HybridFrontier &&
@@ -64,11 +52,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto read = plan::read_plan_dive_input(**value);
   if (!read) return 0;
   input::PlanInput& planned = *read;
-  if (plan::validate_plan_input(planned) || !small_enough(planned)) return 0;
+  if (plan::validate_plan_input(planned)) return 0;
   bound_frontier_search(planned.config);
   for (auto& dive : planned.preceding_dives)
     if (dive.config) bound_frontier_search(*dive.config);
+  const auto start = std::chrono::steady_clock::now();
   const std::string answer = plan::plan_answer_text(plan::plan_dive_blocking_task(std::move(planned)));
-  (void)answer;
+  if (std::chrono::steady_clock::now() - start > kMaxPlanTime || answer.size() > kMaxAnswerBytes) __builtin_trap();
   return 0;
 }

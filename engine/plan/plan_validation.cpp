@@ -2,13 +2,17 @@
 
 #include <fmt/format.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
+#include <variant>
 
 #include "engine/core/number_format.hpp"
 #include "engine/core/water.hpp"
 #include "engine/input/level_time_mode.hpp"
+#include "engine/plan/message_number.hpp"
 #include "engine/planner/surface_pressure.hpp"
 
 namespace benthorix::engine::plan {
@@ -33,10 +37,20 @@ std::optional<UnresolvableReason> refuse(std::string message) {
   return UnresolvableReason{.reason = UnresolvableKind::InvalidRequest, .detail = std::move(message)};
 }
 
-// "not a number" for NaN and infinities, else the number with no decimals and its unit.
-std::string value_text(double value, std::string_view unit) {
-  if (!std::isfinite(value)) return "not a number";
-  return fmt::format("{:.0f}{}", value, unit);
+// A fraction as the percent it was entered as, its decimal point moved rather than the number
+// multiplied, so that 0.004 reads "0.4 %" and 1.001 "100.1 %" (not 100.09999999999999 %); "not
+// a number" for NaN and infinities.
+std::string percent_text(double fraction) {
+  if (!std::isfinite(fraction)) return "not a number";
+  // The shortest text of the fraction read back a hundred times larger: "1.001e2" is 100.1.
+  const std::string text = core::format_number(fraction);
+  const std::size_t e = text.find('e');
+  const std::string scaled = e == std::string::npos
+                                 ? text + "e2"
+                                 : text.substr(0, e) + "e" + std::to_string(std::stoi(text.substr(e + 1)) + 2);
+  double percent = fraction * 100.0;
+  std::from_chars(scaled.data(), scaled.data() + scaled.size(), percent);
+  return core::format_number(percent) + " %";
 }
 
 // Like value_text, but exact: the shortest form that reads back, so that "0.0" or "-0.4" shows
@@ -61,7 +75,7 @@ double deepest_level_m(const std::vector<DiveLevel>& levels) {
 std::optional<UnresolvableReason> check_gradient_factor(std::string_view name, double gf) {
   if (std::isfinite(gf) && gf >= 0.01 && gf <= 1.0) return std::nullopt;
   return refuse(fmt::format("{} must be between 1 and 100 %. It is {}. Set it in range and plan again.", name,
-                            value_text(gf * 100.0, " %")));
+                            percent_text(gf)));
 }
 
 bool has_no_deco_level(const std::vector<DiveLevel>& levels) {
@@ -168,6 +182,26 @@ std::optional<UnresolvableReason> check_positive(std::string_view subject, std::
                             exact_value_text(*value, unit)));
 }
 
+// A size, pressure or count beyond what a diving cylinder can be: `why` says which physical limit
+// it passes.
+std::optional<UnresolvableReason> check_at_most(std::string_view subject, std::string_view field,
+                                                std::optional<double> value, double limit, std::string_view unit,
+                                                std::string_view why) {
+  if (!value || *value <= limit) return std::nullopt;
+  return refuse(fmt::format("{} {} must be at most {:.0f}{}: {}. It is {}. Set it and plan again.", subject, field,
+                            limit, unit, why, exact_value_text(*value, unit)));
+}
+
+std::optional<UnresolvableReason> check_cylinder(std::string_view subject, std::string_view size_field,
+                                                 std::string_view pressure_field, std::optional<double> size_l,
+                                                 std::optional<double> pressure_bar) {
+  if (auto p = check_at_most(subject, size_field, size_l, kMaxCylinderSizeL, " L",
+                             "no diving cylinder holds more water"))
+    return p;
+  return check_at_most(subject, pressure_field, pressure_bar, kMaxCylinderPressureBar, " bar",
+                       "no diving cylinder is rated for a higher fill");
+}
+
 std::optional<UnresolvableReason> check_gases(const std::vector<input::PlannedGas>& gases,
                                               std::optional<std::size_t> dive_number) {
   for (std::size_t i = 0; i < gases.size(); ++i) {
@@ -177,6 +211,12 @@ std::optional<UnresolvableReason> check_gases(const std::vector<input::PlannedGa
     if (auto problem = check_positive(subject, "cylinder size", gas.tank_size_l, " L")) return problem;
     if (auto problem = check_positive(subject, "start pressure", gas.working_pressure_bar, " bar")) return problem;
     if (auto problem = check_positive(subject, "cylinder count", gas.volume_multiplier, "")) return problem;
+    if (auto problem = check_cylinder(subject, "cylinder size", "start pressure", gas.tank_size_l,
+                                      gas.working_pressure_bar))
+      return problem;
+    if (auto problem = check_at_most(subject, "cylinder count", gas.volume_multiplier, kMaxCylinderCount, "",
+                                     "more cylinders of one gas than a dive team carries"))
+      return problem;
   }
   return std::nullopt;
 }
@@ -212,6 +252,9 @@ std::optional<UnresolvableReason> check_config_bounds(const PlanConfig& config,
   const std::string o2_cylinder = dive_number ? fmt::format("Dive {}: the oxygen", *dive_number) : "The oxygen";
   if (auto p = check_positive(o2_cylinder, "cylinder size", config.ccr_o2_cylinder_l, " L")) return p;
   if (auto p = check_positive(o2_cylinder, "cylinder start pressure", config.ccr_o2_start_pressure_bar, " bar"))
+    return p;
+  if (auto p = check_cylinder(o2_cylinder, "cylinder size", "cylinder start pressure", config.ccr_o2_cylinder_l,
+                              config.ccr_o2_start_pressure_bar))
     return p;
 
   if (config.min_stop_time_min > kMaxSegmentTimeMin)
@@ -265,6 +308,25 @@ std::optional<UnresolvableReason> check_total_time(const PlanConfig& config, con
                                     kMaxSegmentTimeMin, exact_value_text(total, " min"))));
 }
 
+double level_minutes(const PlanConfig& config, const std::vector<DiveLevel>& levels) {
+  double total = descent_time_min(config, deepest_level_m(levels));
+  for (const DiveLevel& level : levels)
+    if (level.time_mode == LevelTimeMode::Minutes) total += positive_minutes(level.bottom_time_min);
+  return total;
+}
+
+// Every dive of a series is planned in turn: their levels and descents together within the cap.
+std::optional<UnresolvableReason> check_series_time(const PlanInput& plan) {
+  if (plan.preceding_dives.empty()) return std::nullopt;
+  double total = level_minutes(plan.config, plan.levels);
+  for (const auto& dive : plan.preceding_dives)
+    total += level_minutes(dive.config ? *dive.config : plan.config, dive.levels);
+  if (total <= kMaxSegmentTimeMin) return std::nullopt;
+  return refuse(fmt::format("The planned time of the series (the levels and descents of every dive) must be at most "
+                            "{:.0f} min. It is {}. Shorten the levels or plan fewer dives, and plan again.",
+                            kMaxSegmentTimeMin, exact_value_text(total, " min")));
+}
+
 // The preceding dive's levels in the planned dive's ranges.
 std::optional<UnresolvableReason> check_dive_levels(const std::vector<DiveLevel>& levels, std::size_t dive_number) {
   for (std::size_t i = 0; i < levels.size(); ++i) {
@@ -272,7 +334,7 @@ std::optional<UnresolvableReason> check_dive_levels(const std::vector<DiveLevel>
     const std::string subject = level_subject(dive_number, i + 1);
     if (!(std::isfinite(level.depth_m) && level.depth_m > 0.0 && level.depth_m <= kMaxDepthM))
       return refuse(fmt::format("{} depth must be more than 0 m and at most {:.0f} m. It is {}.", subject, kMaxDepthM,
-                                value_text(level.depth_m, " m")));
+                                exact_value_text(level.depth_m, " m")));
     if (level.time_mode == LevelTimeMode::Minutes && level.bottom_time_min < 0.0)
       return refuse(fmt::format("{} time must be zero or more minutes. Set a time and plan again.", subject));
   }
@@ -305,6 +367,61 @@ std::optional<UnresolvableReason> check_bounds(const PlanInput& plan) {
       if (auto problem = check_config_bounds(dive_config, number)) return problem;
     }
     if (auto problem = check_total_time(dive_config, dive.levels, number)) return problem;
+  }
+  return check_series_time(plan);
+}
+
+// The loop's setpoints, and its oxygen: a closed-circuit dive must be given its setpoints, each a
+// pressure the loop can be held at, and an oxygen cylinder that can give the highest of them where
+// the schedule starts.
+std::optional<UnresolvableReason> check_loop(const PlanConfig& config, const std::vector<input::PlannedGas>& gases,
+                                             std::optional<std::size_t> dive_number) {
+  // A manual or semi-closed loop does not follow the schedule.
+  if (!config.ccr_mode || !std::holds_alternative<input::LoopMode::Setpoint>(config.loop_mode.value))
+    return std::nullopt;
+  if (config.ccr_setpoints.empty())
+    return refuse(in_dive(dive_number, "A closed-circuit plan needs its setpoints. Add at least one and plan again."));
+  double highest_bar = 0.0;
+  double shallowest_m = std::numeric_limits<double>::infinity();
+  for (std::size_t i = 0; i < config.ccr_setpoints.size(); ++i) {
+    const input::CcrSetpoint& entry = config.ccr_setpoints[i];
+    if (!(std::isfinite(entry.ppo2_bar) && entry.ppo2_bar > 0.0 && entry.ppo2_bar <= kMaxSetpointBar))
+      return refuse(in_dive(dive_number, fmt::format("Setpoint {} must be more than 0 bar and at most {} bar. It is "
+                                                     "{}. Set it and plan again.",
+                                                     i + 1, core::format_number(kMaxSetpointBar),
+                                                     exact_value_text(entry.ppo2_bar, " bar"))));
+    highest_bar = std::fmax(highest_bar, entry.ppo2_bar);
+    // A runtime switch may fall due at the surface.
+    const bool at_depth = entry.switch_at.kind == input::SetpointSwitch::Kind::AtDepth;
+    shallowest_m = std::fmin(shallowest_m, at_depth ? depth_or_zero(entry.switch_at.value) : 0.0);
+  }
+  const auto check_other = [&](std::string_view name, const std::optional<double>& setpoint_bar) {
+    if (!setpoint_bar || (std::isfinite(*setpoint_bar) && *setpoint_bar > 0.0 && *setpoint_bar <= kMaxSetpointBar))
+      return std::optional<UnresolvableReason>();
+    return refuse(in_dive(dive_number, fmt::format("The {} setpoint must be more than 0 bar and at most {} bar. It is "
+                                                   "{}. Set it and plan again.",
+                                                   name, core::format_number(kMaxSetpointBar),
+                                                   exact_value_text(*setpoint_bar, " bar"))));
+  };
+  if (auto p = check_other("decompression", config.ccr_deco_setpoint_bar)) return p;
+  if (config.air_breaks && config.air_breaks->enabled) {
+    if (auto p = check_other("air break", config.air_breaks->break_setpoint_bar)) return p;
+  }
+  const double surface_bar = core::surface_pressure_at_altitude(config.altitude_m);
+  const double ambient_bar = surface_bar + shallowest_m * core::bar_per_metre(config.water_type);
+  // The loop cannot be held above the ambient pressure, whatever the oxygen; one point of the
+  // fraction is left to the analyser.
+  const double needed_bar = std::fmin(highest_bar, ambient_bar);
+  for (std::size_t i = 0; i < gases.size(); ++i) {
+    const input::PlannedGas& gas = gases[i];
+    if (gas.use_type != input::GasUseType::CcrOxygen) continue;
+    const double given_bar = (gas.o2_percent + 1.0) / 100.0 * ambient_bar;
+    if (given_bar >= needed_bar) continue;
+    return refuse(fmt::format("{} is the loop's oxygen but holds {} oxygen: at {} it gives {} bar, less than the "
+                              "highest setpoint of {} bar. Fill it with oxygen and plan again.",
+                              gas_subject(dive_number, i + 1), exact_value_text(gas.o2_percent, " %"),
+                              exact_value_text(shallowest_m, " m"),
+                              fixed_number(gas.o2_percent / 100.0 * ambient_bar, 2), core::format_number(highest_bar)));
   }
   return std::nullopt;
 }
@@ -375,12 +492,13 @@ std::optional<UnresolvableReason> validate_plan_input(const PlanInput& plan) {
                                 config.gf_high * 100.0, config.gf_low * 100.0));
   }
 
+  if (plan.levels.empty()) return refuse("The dive has no levels. Add a level and plan again.");
   for (std::size_t i = 0; i < plan.levels.size(); ++i) {
     const DiveLevel& level = plan.levels[i];
     const std::size_t n = i + 1;
     if (!(std::isfinite(level.depth_m) && level.depth_m > 0.0 && level.depth_m <= kMaxDepthM))
       return refuse(fmt::format("Level {} depth must be more than 0 m and at most {:.0f} m. It is {}.", n, kMaxDepthM,
-                                value_text(level.depth_m, " m")));
+                                exact_value_text(level.depth_m, " m")));
     if (level.time_mode == LevelTimeMode::Minutes &&
         !(std::isfinite(level.bottom_time_min) && level.bottom_time_min >= 0.0))
       return refuse(fmt::format("Level {} time must be zero or more minutes. Set a time and plan again.", n));
@@ -391,6 +509,7 @@ std::optional<UnresolvableReason> validate_plan_input(const PlanInput& plan) {
     for (const auto& gas : plan.gases) has_diluent = has_diluent || input::is_diluent(gas.use_type);
     if (!has_diluent) return refuse("A closed-circuit plan needs a diluent. Add one before planning.");
   }
+  if (auto problem = check_loop(config, plan.gases, std::nullopt)) return problem;
 
   // What follows refuses only what would keep the planner from finishing.
   if (auto problem = check_stop_time(config, std::nullopt)) return problem;
@@ -427,6 +546,7 @@ std::optional<UnresolvableReason> validate_plan_input(const PlanInput& plan) {
                                 number));
     if (dive.config) {
       if (auto problem = check_stop_time(dive_config, number)) return problem;
+      if (auto problem = check_loop(dive_config, dive.gases, number)) return problem;
     }
     for (std::size_t i = 0; i < dive.levels.size(); ++i) {
       const DiveLevel& level = dive.levels[i];

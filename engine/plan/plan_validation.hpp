@@ -20,6 +20,10 @@ inline constexpr std::size_t kMaxGases = 100;                    // per dive
 inline constexpr double kMinAltitudeM = -500.0;
 inline constexpr double kMinAirBreakMin = 1.0;                   // interval and duration
 inline constexpr double kMinAscentRateMPerMin = 0.1;
+inline constexpr double kMaxSetpointBar = 1.6;                   // the loop's setpoint envelope
+inline constexpr double kMaxCylinderSizeL = 1000.0;              // water volume of one cylinder
+inline constexpr double kMaxCylinderPressureBar = 400.0;         // fill pressure
+inline constexpr double kMaxCylinderCount = 100.0;               // cylinders of one gas
 
 // The highest site altitude a plan takes, whole metres: where the surface pressure falls to the
 // tissue models' floor, above which they would plan against a pressure the site does not have.

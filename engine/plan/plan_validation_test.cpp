@@ -52,9 +52,9 @@ const Case kCases[] = {
      },
      std::nullopt},
     {"GF low above range", [](PlanInput& p) { p.config.gf_low = 1.5; },
-     "GF low must be between 1 and 100 %. It is 150 %. Set it in range and plan again."},
+     "GF low must be between 1 and 100 %. It is 150.0 %. Set it in range and plan again."},
     {"GF low below range", [](PlanInput& p) { p.config.gf_low = 0.004; },
-     "GF low must be between 1 and 100 %. It is 0 %. Set it in range and plan again."},
+     "GF low must be between 1 and 100 %. It is 0.4 %. Set it in range and plan again."},
     {"GF high NaN", [](PlanInput& p) { p.config.gf_high = kNaN; },
      "GF high must be between 1 and 100 %. It is not a number. Set it in range and plan again."},
     {"GF low at its lower end passes",
@@ -98,15 +98,15 @@ const Case kCases[] = {
      },
      "GF high (30 %) must be at least GF low (50 %). Raise GF high or lower GF low."},
     {"level 2 at the surface", [](PlanInput& p) { p.levels[1].depth_m = 0.0; },
-     "Level 2 depth must be more than 0 m and at most 300 m. It is 0 m."},
+     "Level 2 depth must be more than 0 m and at most 300 m. It is 0.0 m."},
     {"level at 300 m passes", [](PlanInput& p) { p.levels[1].depth_m = 300.0; }, std::nullopt},
     {"level just beyond 300 m", [](PlanInput& p) { p.levels[1].depth_m = 300.4; },
-     "Level 2 depth must be more than 0 m and at most 300 m. It is 300 m."},
+     "Level 2 depth must be more than 0 m and at most 300 m. It is 300.4 m."},
     {"level depth NaN", [](PlanInput& p) { p.levels[0].depth_m = kNaN; },
      "Level 1 depth must be more than 0 m and at most 300 m. It is not a number."},
     {"noDeco level depth is checked too",
      [](PlanInput& p) { p.levels[1] = testing::no_deco_level(-5.0); },
-     "Level 2 depth must be more than 0 m and at most 300 m. It is -5 m."},
+     "Level 2 depth must be more than 0 m and at most 300 m. It is -5.0 m."},
     {"negative level time", [](PlanInput& p) { p.levels[0].bottom_time_min = -1.0; },
      "Level 1 time must be zero or more minutes. Set a time and plan again."},
     {"negative zero level time passes", [](PlanInput& p) { p.levels[0].bottom_time_min = -0.0; }, std::nullopt},
@@ -123,7 +123,7 @@ const Case kCases[] = {
        p.levels[0].depth_m = 400.0;
        p.levels[0].bottom_time_min = -1.0;
      },
-     "Level 1 depth must be more than 0 m and at most 300 m. It is 400 m."},
+     "Level 1 depth must be more than 0 m and at most 300 m. It is 400.0 m."},
     {"closed circuit without diluent",
      [](PlanInput& p) {
        p.config.ccr_mode = true;
@@ -134,6 +134,7 @@ const Case kCases[] = {
     {"closed circuit with a diluent bailout passes",
      [](PlanInput& p) {
        p.config.ccr_mode = true;
+       p.config.ccr_setpoints = {{.ppo2_bar = 1.3, .switch_at = input::SetpointSwitch::at_depth(0.0)}};
        p.gases = {make_gas(21.0, GasUseType::BottomGas),
                   make_gas(100.0, GasUseType::CcrOxygen),
                   make_gas(21.0, GasUseType::DiluentBailout)};
@@ -152,7 +153,7 @@ const Case kCases[] = {
        p.preceding_dives[0].levels[0].depth_m = -10.0;
        p.preceding_dives[0].levels.push_back(testing::minutes_level(kNaN, 5.0));
      },
-     "Dive 1, level 1 depth must be more than 0 m and at most 300 m. It is -10 m."},
+     "Dive 1, level 1 depth must be more than 0 m and at most 300 m. It is -10.0 m."},
 
     // Refusals that keep planning bounded, after the checks above.
     {"zero minimum stop time", [](PlanInput& p) { p.config.min_stop_time_min = 0.0; },
@@ -345,10 +346,10 @@ const Case kBoundCases[] = {
      "100000.5 min. Shorten the levels and plan again."},
     {"preceding dive level too deep",
      [](PlanInput& p) { p.preceding_dives = {earlier_dive(0.0)}; p.preceding_dives[0].levels[0].depth_m = 1e6; },
-     "Dive 1, level 1 depth must be more than 0 m and at most 300 m. It is 1000000 m."},
+     "Dive 1, level 1 depth must be more than 0 m and at most 300 m. It is 1000000.0 m."},
     {"preceding dive level just too deep",
      [](PlanInput& p) { p.preceding_dives = {earlier_dive(0.0)}; p.preceding_dives[0].levels[0].depth_m = 301.0; },
-     "Dive 1, level 1 depth must be more than 0 m and at most 300 m. It is 301 m."},
+     "Dive 1, level 1 depth must be more than 0 m and at most 300 m. It is 301.0 m."},
     {"preceding dive of negative time",
      [](PlanInput& p) {
        p.preceding_dives = {earlier_dive(0.0), earlier_dive(200.0)};
@@ -400,6 +401,133 @@ void expect_cases(std::span<const Case> cases) {
 }
 
 TEST(ValidatePlanInput, BoundsTable) { expect_cases(kBoundCases); }
+
+// A closed-circuit plan on the setpoint schedule: 1.3 bar from the surface, the diluent and oxygen.
+void make_loop(PlanInput& p) {
+  p.config.ccr_mode = true;
+  p.config.ccr_setpoints = {input::CcrSetpoint{.ppo2_bar = 1.3, .switch_at = input::SetpointSwitch::at_depth(0.0)}};
+  p.gases = {make_gas(21.0, GasUseType::CcrDiluent), make_gas(100.0, GasUseType::CcrOxygen)};
+}
+
+const Case kNonsenseCases[] = {
+    {"a loop on its schedule passes", make_loop, std::nullopt},
+    {"no levels", [](PlanInput& p) { p.levels.clear(); }, "The dive has no levels. Add a level and plan again."},
+    {"a loop without setpoints",
+     [](PlanInput& p) {
+       make_loop(p);
+       p.config.ccr_setpoints.clear();
+     },
+     "A closed-circuit plan needs its setpoints. Add at least one and plan again."},
+    {"a manual loop needs no schedule",
+     [](PlanInput& p) {
+       make_loop(p);
+       p.config.ccr_setpoints.clear();
+       p.config.loop_mode.value = input::LoopMode::Manual{.target_ppo2_bar = 1.2};
+     },
+     std::nullopt},
+    {"a setpoint above the envelope",
+     [](PlanInput& p) {
+       make_loop(p);
+       p.config.ccr_setpoints.push_back({.ppo2_bar = 2.5, .switch_at = input::SetpointSwitch::at_depth(20.0)});
+     },
+     "Setpoint 2 must be more than 0 bar and at most 1.6 bar. It is 2.5 bar. Set it and plan again."},
+    {"a setpoint of 10 bar",
+     [](PlanInput& p) {
+       make_loop(p);
+       p.config.ccr_setpoints[0].ppo2_bar = 10.0;
+     },
+     "Setpoint 1 must be more than 0 bar and at most 1.6 bar. It is 10.0 bar. Set it and plan again."},
+    {"a setpoint of 0",
+     [](PlanInput& p) {
+       make_loop(p);
+       p.config.ccr_setpoints[0].ppo2_bar = 0.0;
+     },
+     "Setpoint 1 must be more than 0 bar and at most 1.6 bar. It is 0.0 bar. Set it and plan again."},
+    {"a decompression setpoint above the envelope",
+     [](PlanInput& p) {
+       make_loop(p);
+       p.config.ccr_deco_setpoint_bar = 2.5;
+     },
+     "The decompression setpoint must be more than 0 bar and at most 1.6 bar. It is 2.5 bar. Set it and plan "
+     "again."},
+    {"an air break setpoint of 0",
+     [](PlanInput& p) {
+       make_loop(p);
+       p.config.air_breaks = input::AirBreakConfig{};
+       p.config.air_breaks->enabled = true;
+       p.config.air_breaks->break_setpoint_bar = 0.0;
+     },
+     "The air break setpoint must be more than 0 bar and at most 1.6 bar. It is 0.0 bar. Set it and plan again."},
+    {"a setpoint at the envelope passes",
+     [](PlanInput& p) {
+       make_loop(p);
+       p.config.ccr_setpoints[0].ppo2_bar = 1.6;
+     },
+     std::nullopt},
+    {"air as the loop's oxygen",
+     [](PlanInput& p) {
+       make_loop(p);
+       p.gases[1].o2_percent = 21.0;
+     },
+     "Gas 2 is the loop's oxygen but holds 21.0 % oxygen: at 0.0 m it gives 0.21 bar, less than the highest "
+     "setpoint of 1.3 bar. Fill it with oxygen and plan again."},
+    {"80 % oxygen reaches 1.3 bar from 6 m",
+     [](PlanInput& p) {
+       make_loop(p);
+       p.config.ccr_setpoints = {{.ppo2_bar = 0.7, .switch_at = input::SetpointSwitch::at_depth(6.0)},
+                                 {.ppo2_bar = 1.3, .switch_at = input::SetpointSwitch::at_depth(20.0)}};
+       p.gases[1].o2_percent = 80.0;
+     },
+     std::nullopt},
+    {"a preceding dive's own loop is checked",
+     [](PlanInput& p) {
+       p.preceding_dives = {earlier_dive(0.0)};
+       PlanInput loop;
+       make_loop(loop);
+       loop.config.ccr_setpoints.clear();
+       p.preceding_dives[0].config = loop.config;
+       p.preceding_dives[0].gases = loop.gases;
+       p.start_offset_min = 300.0;
+     },
+     "Dive 1: a closed-circuit plan needs its setpoints. Add at least one and plan again."},
+    {"a cylinder of 1e6 bar",
+     [](PlanInput& p) { p.gases[0].working_pressure_bar = 1e6; },
+     "Gas 1 start pressure must be at most 400 bar: no diving cylinder is rated for a higher fill. It is "
+     "1000000.0 bar. Set it and plan again."},
+    {"a cylinder of 1e308 L",
+     [](PlanInput& p) { p.gases[0].tank_size_l = 1e308; },
+     "Gas 1 cylinder size must be at most 1000 L: no diving cylinder holds more water. It is 1e308 L. Set it and "
+     "plan again."},
+    {"a billion cylinders",
+     [](PlanInput& p) { p.gases[0].volume_multiplier = 1e9; },
+     "Gas 1 cylinder count must be at most 100: more cylinders of one gas than a dive team carries. It is "
+     "1000000000.0. Set it and plan again."},
+    {"an oxygen cylinder of 1e6 bar",
+     [](PlanInput& p) { p.config.ccr_o2_start_pressure_bar = 1e6; },
+     "The oxygen cylinder start pressure must be at most 400 bar: no diving cylinder is rated for a higher fill. "
+     "It is 1000000.0 bar. Set it and plan again."},
+    {"a series whose levels pass the cap together",
+     [](PlanInput& p) {
+       p.levels = {testing::minutes_level(10.0, 60000.0)};
+       p.preceding_dives = {earlier_dive(0.0)};
+       p.preceding_dives[0].levels[0].bottom_time_min = 40000.0;
+       p.start_offset_min = 200000.0;
+     },
+     "The planned time of the series (the levels and descents of every dive) must be at most 100000 min. It is "
+     "100001.75 min. Shorten the levels or plan fewer dives, and plan again."},
+    {"a gradient factor just past 100 % names its exact percent",
+     [](PlanInput& p) { p.config.gf_high = 1.001; },
+     "GF high must be between 1 and 100 %. It is 100.1 %. Set it in range and plan again."},
+    {"a negative gradient factor", [](PlanInput& p) { p.config.gf_low = -0.25; },
+     "GF low must be between 1 and 100 %. It is -25.0 %. Set it in range and plan again."},
+    {"a gradient factor in exponent form", [](PlanInput& p) { p.config.gf_low = 1e-7; },
+     "GF low must be between 1 and 100 %. It is 1e-5 %. Set it in range and plan again."},
+    {"a level just past the deepest names its exact depth",
+     [](PlanInput& p) { p.levels[0].depth_m = 300.0001; },
+     "Level 1 depth must be more than 0 m and at most 300 m. It is 300.0001 m."},
+};
+
+TEST(ValidatePlanInput, NonsenseIsRefusedWithWhatWasEntered) { expect_cases(kNonsenseCases); }
 
 TEST(ValidatePlanInput, HighestAltitudeIsWhereTheSurfaceMeetsTheModelFloor) {
   EXPECT_EQ(max_altitude_m(), 9724.0);

@@ -166,5 +166,79 @@ TEST(RunPlan, EveryUnboundedInputIsRefusedBeforePlanning) {
   }
 }
 
+// Work the validation cannot see ahead, counted as the planner plans: each ends the plan with its
+// reason, the schedule left out.
+TEST(RunPlan, WorkPastItsBoundsEndsWithoutASchedule) {
+  struct Case {
+    const char* name;
+    void (*change)(PlanInput&);
+    const char* detail_start;
+  };
+  const Case cases[] = {
+      {"decompression past the runtime cap",
+       [](PlanInput& p) { p.levels = {minutes_level(40.0, 99990.0)}; },
+       "The dive runs past 100000 min with its decompression, the longest dive this planner plans, so it has no "
+       "schedule. Shorten the levels or plan fewer of them, and plan again."},
+      {"stop slices past the row cap",
+       [](PlanInput& p) {
+         p.gases = {testing::make_gas(10.0, input::GasUseType::BottomGas, 70.0),
+                    testing::make_gas(50.0, input::GasUseType::DecoGas)};
+         p.config.min_stop_time_min = 0.05;
+         p.levels.clear();
+         for (int i = 0; i < 500; ++i) {
+           p.levels.push_back(minutes_level(60.0, 10.0));
+           p.levels.push_back(minutes_level(6.0, 1.0));
+         }
+       },
+       "The dive's schedule passes 200000 steps, the most this planner writes for one dive, so it has no schedule. "
+       "Raise the minimum stop time, shorten the levels or plan fewer of them, and plan again."},
+      {"a schedule longer than an answer",
+       [](PlanInput& p) { p.levels = {minutes_level(6.0, 20001.0)}; },
+       "The dive's schedule has "},
+      {"a solver's schedules together longer than an answer",
+       [](PlanInput& p) {
+         // About 9000 rows each: the plan, the reference schedule and the timeline.
+         p.levels = {minutes_level(6.0, 9000.0)};
+         p.config.algorithm = DecoAlgorithm::ThalmannGfSolver;
+       },
+       "The dive's schedule has "},
+      {"a schedule with tissues longer than an answer",
+       [](PlanInput& p) {
+         p.levels = {minutes_level(6.0, 2001.0)};
+         p.config.include_tissues = true;
+       },
+       "The dive's schedule has "},
+      {"a no-decompression search past its trials",
+       [](PlanInput& p) { p.levels.assign(1000, no_deco_level(8.0)); },
+       "The levels set to \"until the no-decompression limit\" take more trial dives to resolve than one plan's "
+       "search makes (at most 2048, fewer with many levels or earlier dives), so the dive has no schedule. Give some "
+       "of them a time in minutes, or plan fewer of them, and plan again."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlanInput plan = valid_plan();
+    c.change(plan);
+    const PlanOutcome outcome = run_plan(std::move(plan));
+    ASSERT_TRUE(outcome.summary.unresolvable.has_value());
+    EXPECT_EQ(outcome.summary.unresolvable->reason, UnresolvableKind::InvalidRequest);
+    EXPECT_TRUE(outcome.summary.unresolvable->detail.starts_with(c.detail_start))
+        << outcome.summary.unresolvable->detail;
+    EXPECT_TRUE(outcome.steps.empty());
+    EXPECT_EQ(outcome.summary.total_runtime_min, 0.0);
+  }
+}
+
+TEST(RunPlan, AnAnswerBoundNamesTheStepsAndTheBound) {
+  PlanInput plan = valid_plan();
+  plan.levels = {minutes_level(6.0, 2001.0)};
+  plan.config.include_tissues = true;
+  const PlanOutcome outcome = run_plan(std::move(plan));
+  ASSERT_TRUE(outcome.summary.unresolvable.has_value());
+  EXPECT_EQ(outcome.summary.unresolvable->detail,
+            "The dive's schedule has 2005 steps, more than the 2000 one plan answers with when it shows the tissues, "
+            "so it has no schedule. Shorten the levels or plan fewer of them, or leave out the tissues, and plan "
+            "again.");
+}
+
 }  // namespace
 }  // namespace benthorix::engine::plan

@@ -31,6 +31,7 @@
 #include "engine/planner/gradient_factor.hpp"
 #include "engine/planner/never_clears.hpp"
 #include "engine/planner/stop_grid.hpp"
+#include "engine/planner/work_bounds.hpp"
 
 namespace benthorix::engine::planner {
 
@@ -104,6 +105,10 @@ class AscentRun {
       if (std::isnan(depth) || depth <= a_.target_depth_m + kDepthToleranceM) break;
       if (passes_ > kAscentPassLimit - 1) {
         give_up(depth);
+        break;
+      }
+      if (is_past_work_bound(a_.runtime_min, a_.rows.size())) {
+        if (!a_.unresolvable) a_.unresolvable = work_bound_reason(a_.runtime_min);
         break;
       }
       choose_diluent(depth);

@@ -39,6 +39,7 @@
 #include "engine/planner/scenario_figures.hpp"
 #include "engine/planner/segment_pressures.hpp"
 #include "engine/planner/surface_pressure.hpp"
+#include "engine/planner/work_bounds.hpp"
 
 namespace benthorix::engine::planner {
 
@@ -253,6 +254,14 @@ class ScenarioPlanner {
 
   // ---- rows and warnings --------------------------------------------------------------------
 
+  // Whether the dive has passed a bound of its work, which ends it without a schedule: the reason
+  // is set the first time, and every phase after it stops at once.
+  bool stops_at_work_bound() {
+    if (!is_past_work_bound(runtime_, rows_.size())) return false;
+    if (!unresolvable_) unresolvable_ = work_bound_reason(runtime_);
+    return true;
+  }
+
   core::RuntimeRow& add_row(core::StepType type, double depth_m, double ceiling_m, std::string label,
                             std::optional<double> ppo2, bool on_loop, std::optional<core::LoopModeKind> loop_kind) {
     core::RuntimeRow row;
@@ -347,6 +356,8 @@ class ScenarioPlanner {
   void fly_levels() {
     for (std::size_t i = 0; i < input_.levels.size(); ++i) {
       fly_level(i);
+      // A dive that has no schedule is not flown on: an ascent that gave up would give up again.
+      if (unresolvable_) break;
       if (ends_after_level_ && *ends_after_level_ == i) break;
     }
   }
@@ -373,6 +384,7 @@ class ScenarioPlanner {
       const double rate = leg.rate_m_per_min;
       double remaining = (leg.to_m - from) / rate;
       while (remaining > 1e-9) {
+        if (stops_at_work_bound()) return;
         double dt = std::fmin(remaining, 1.0);
         double end = std::fmin(leg.to_m, from + rate * dt);
         if (!config_.ccr_mode) {
@@ -488,6 +500,7 @@ class ScenarioPlanner {
     const std::string label = label_of(breathed);
     double remaining = input_.levels[i].bottom_time_min;
     while (remaining > 0.0) {
+      if (stops_at_work_bound()) return;
       const double dt = std::fmin(remaining, 1.0);
       model_.step(state_.tissues, dt, p.pp_n2, p.pp_he, p.ambient);
       core::accumulate_oxygen_load(state_.oxygen, p.pp_o2, dt);
@@ -513,6 +526,7 @@ class ScenarioPlanner {
     const std::string label = label_of(*plug_gas_);
     double remaining = failure_->exit_time_min;
     while (remaining > 0.0) {
+      if (stops_at_work_bound()) return;
       const double dt = std::fmin(remaining, 1.0);
       model_.step(state_.tissues, dt, p.pp_n2, p.pp_he, p.ambient);
       core::accumulate_oxygen_load(state_.oxygen, p.pp_o2, dt);
@@ -607,6 +621,7 @@ class ScenarioPlanner {
 
   bool ascend(const input::PlanConfig& config, std::span<const gas::ResolvedGas> gases, double target_m, bool is_final,
               std::optional<gas::ResolvedGas>& current_gas, const std::optional<gas::ResolvedGas>& fixed_diluent) {
+    if (unresolvable_) return false;
     return schedule_ascent(model_, state_.tissues, state_.oxygen, rows_, warnings_, config, surface_bar_, bpm_, gases,
                            runtime_, depth_, target_m, is_final, deepest_, setpoint_, current_gas, fixed_diluent,
                            check_switches_, unresolvable_);

@@ -8,8 +8,11 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <optional>
+#include <string>
 #include <string_view>
 
+#include "engine/core/number_format.hpp"
 #include "engine/input/record_reader.hpp"
 #include "engine/input/value_readers.hpp"
 #include "engine/plan/message_number.hpp"
@@ -237,6 +240,46 @@ void sort_findings_by_rank(std::vector<AdherenceFinding>& findings) {
   std::stable_sort(findings.begin(), findings.end(), [](const AdherenceFinding& a, const AdherenceFinding& b) {
     return static_cast<int>(a.severity) > static_cast<int>(b.severity);
   });
+}
+
+namespace {
+
+std::string lowered(std::string_view entry) {
+  std::string text(entry);
+  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
+  return text;
+}
+
+// A time that is not a number, or before the one of the entry ahead of it.
+std::optional<std::string> time_order_problem(std::string_view entry, std::string_view list, double time_min,
+                                              std::optional<double> previous_min, std::size_t number) {
+  if (!std::isfinite(time_min))
+    return fmt::format("{} {} has no time: the {} must run forward in time.", entry, number, list);
+  if (!previous_min || time_min >= *previous_min) return std::nullopt;
+  return fmt::format("{} {} is at {} min, before {} {} at {} min: the {} must run forward in time.", entry, number,
+                     core::format_number(time_min), lowered(entry), number - 1, core::format_number(*previous_min),
+                     list);
+}
+
+}  // namespace
+
+std::expected<AdherenceReport, std::string> checked_adherence(std::span<const PlannedStep> planned,
+                                                              std::span<const ActualSample> actual) {
+  if (planned.empty())
+    return std::unexpected("The plan has no steps to compare the dive with. Plan the dive and try again.");
+  if (actual.empty())
+    return std::unexpected("The dive has no samples to compare with the plan. Download the dive and try again.");
+  for (std::size_t i = 0; i < planned.size(); ++i) {
+    if (auto problem = time_order_problem("Planned step", "plan's steps", planned[i].time,
+                                          i == 0 ? std::nullopt : std::optional(planned[i - 1].time), i + 1))
+      return std::unexpected(std::move(*problem));
+  }
+  for (std::size_t i = 0; i < actual.size(); ++i) {
+    if (auto problem = time_order_problem("Sample", "dive's samples", actual[i].time_min,
+                                          i == 0 ? std::nullopt : std::optional(actual[i - 1].time_min), i + 1))
+      return std::unexpected(std::move(*problem));
+  }
+  return analyze_adherence(planned, actual);
 }
 
 AdherenceReport analyze_adherence(std::span<const PlannedStep> planned, std::span<const ActualSample> actual) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <expected>
+
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -90,6 +92,11 @@ void sort_findings_by_rank(std::vector<AdherenceFinding>& findings);
 
 // The report of a dive against its plan. Never fails; any numbers go through the same steps.
 AdherenceReport analyze_adherence(std::span<const PlannedStep> planned, std::span<const ActualSample> actual);
+
+// The checked command: a plan with steps and a dive with samples, each list in time order
+// (repeated times pass); else the first failure's sentence. Nothing is scored without them.
+std::expected<AdherenceReport, std::string> checked_adherence(std::span<const PlannedStep> planned,
+                                                              std::span<const ActualSample> actual);
 
 nlohmann::ordered_json adherence_report_json(const AdherenceReport& report);
 

@@ -8,12 +8,20 @@
 
 #include "engine/input/record_reader.hpp"
 #include "engine/input/value_readers.hpp"
+#include "engine/tools/mix_checks.hpp"
 #include "engine/plan/message_number.hpp"
 #include "engine/tools/mix_advisory.hpp"
 #include "engine/tools/tool_result_fields.hpp"
 
 namespace benthorix::engine::tools {
 namespace {
+
+// "Oxygen must ..." as it reads after "Target ".
+std::string lowered_first(std::string sentence) {
+  if (!sentence.empty() && sentence[0] >= 'A' && sentence[0] <= 'Z')
+    sentence[0] = static_cast<char>(sentence[0] - 'A' + 'a');
+  return sentence;
+}
 
 constexpr double kAirO2Fraction = 0.21;
 constexpr double kAirN2Fraction = 0.79;
@@ -192,6 +200,25 @@ FillPlan plan_fill_steps(const TankState& current, const GasMix& target, double 
   plan.final_o2_percent = percent_of(p_o2, current.o2_percent);
   plan.final_he_percent = percent_of(p_he, current.he_percent);
   return plan;
+}
+
+std::expected<BlendingResult, std::string> checked_gas_blend(const BlendingInput& in) {
+  const auto in_percent = [](double value) { return std::isfinite(value) && value >= 0.0 && value <= 100.0; };
+  const TankState& now = in.current;
+  if (!in_percent(now.o2_percent)) return std::unexpected("The cylinder's oxygen must be between 0 % and 100 %.");
+  if (!in_percent(now.he_percent)) return std::unexpected("The cylinder's helium must be between 0 % and 100 %.");
+  if (now.o2_percent + now.he_percent > 100.000000001)
+    return std::unexpected("The cylinder's oxygen and helium together cannot exceed 100 %.");
+  if (!(std::isfinite(now.pressure_bar) && now.pressure_bar >= 0.0 && now.pressure_bar <= kMaxToolCylinderBar))
+    return std::unexpected(
+        "The cylinder's pressure must be between 0 and 400 bar: no diving cylinder is rated for a higher fill.");
+  if (auto mix = validate_mix_percentages(in.target.o2_percent, in.target.he_percent); !mix)
+    return std::unexpected("Target " + lowered_first(mix.error()));
+  if (!(std::isfinite(in.target_pressure_bar) && in.target_pressure_bar > 0.0 &&
+        in.target_pressure_bar <= kMaxToolCylinderBar))
+    return std::unexpected(
+        "Target pressure must be more than 0 and at most 400 bar: no diving cylinder is rated for a higher fill.");
+  return calculate_gas_blend(in);
 }
 
 BlendingResult calculate_gas_blend(const BlendingInput& in) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <expected>
+
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -79,6 +81,11 @@ FillPlan plan_fill_steps(const TankState& current, const GasMix& target, double 
 // The whole blend: the steps, their decanting when a supply is given, the free-gas litres added
 // and the warm-fill pressures. Never fails; every problem is reported inside the result.
 BlendingResult calculate_gas_blend(const BlendingInput& in);
+
+// The checked command: the cylinder's present mix within the gas rules (oxygen may be 0 %) at 0
+// to 400 bar, and a target mix within the mix tools' rules at more than 0 and at most 400 bar;
+// else the first failure's sentence.
+std::expected<BlendingResult, std::string> checked_gas_blend(const BlendingInput& in);
 
 // The result in writer order; optional keys are left out, not written null.
 nlohmann::ordered_json blending_result_json(const BlendingResult& result);

@@ -49,6 +49,11 @@ std::expected<double, std::string> check_mix_breathable(double surface_bar, doub
   return std::isfinite(depth_m) ? round_up_to_tenth(depth_m) : 0.0;
 }
 
+std::expected<void, std::string> validate_max_ppo2(double max_ppo2_bar) {
+  if (std::isfinite(max_ppo2_bar) && max_ppo2_bar > 0.0 && max_ppo2_bar <= kMaxToolPpo2Bar) return {};
+  return std::unexpected("Maximum ppO2 must be more than 0 and at most 3.0 bar.");
+}
+
 std::expected<void, std::string> validate_mix_percentages(double o2_percent, double he_percent) {
   if (!(std::isfinite(o2_percent) && o2_percent > 0.0 && o2_percent <= 100.0)) {
     return std::unexpected("Oxygen must be more than 0 % and at most 100 %.");

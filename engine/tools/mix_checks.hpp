@@ -11,6 +11,13 @@ namespace benthorix::engine::tools {
 
 inline constexpr double kHypoxicFloorBar = 0.16;
 inline constexpr double kSearchDepthM = 2000.0;
+// The input ranges the mix tools share.
+inline constexpr double kMaxToolPpo2Bar = 3.0;
+inline constexpr double kMaxToolDepthM = 300.0;
+inline constexpr double kMaxToolCylinderBar = 400.0;  // fill pressure of a diving cylinder
+
+// A maximum ppO2 in (0, 3.0] bar; else the sentence the mix tools give.
+std::expected<void, std::string> validate_max_ppo2(double max_ppo2_bar);
 
 // Rounded up to 0.1 m: 1e-6 or less gives 0, others ceil(10 x − 1e-9) / 10.
 double round_up_to_tenth(double value);

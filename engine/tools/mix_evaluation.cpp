@@ -92,6 +92,17 @@ AnalysisResult evaluate_mix_at_depth(const AnalysisInput& in) {
   return result;
 }
 
+std::expected<AnalysisResult, std::string> checked_mix_at_depth(const AnalysisInput& in) {
+  if (auto mix = validate_mix_percentages(in.mix.o2_percent, in.mix.he_percent); !mix)
+    return std::unexpected(std::move(mix.error()));
+  if (!(std::isfinite(in.depth_m) && in.depth_m >= 0.0 && in.depth_m <= kMaxToolDepthM))
+    return std::unexpected("Depth must be between 0 and 300 m.");
+  if (auto ppo2 = validate_max_ppo2(in.max_ppo2); !ppo2) return std::unexpected(std::move(ppo2.error()));
+  if (in.altitude_m && !is_valid_tool_altitude(*in.altitude_m))
+    return std::unexpected("Altitude must be a number between 0 and 6000 m.");
+  return evaluate_mix_at_depth(in);
+}
+
 void collect_mix_advisories(std::vector<ToolWarning>& warnings, double ppo2, double ead_m, double density_gl,
                             double mod_m, double depth_m, double max_ppo2, double breathable_from_m) {
   using namespace advisory;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <expected>
+#include <string>
+
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <vector>
@@ -50,6 +53,11 @@ input::ReadResult<AnalysisInput> deserialize_analysis_input(const nlohmann::json
 // Rates the mix. Never fails: an altitude outside 0..6000 m counts as sea level, a gas temperature
 // outside −5..50 °C as 0 °C with a warning, and mixes that do not add up are rated as they are.
 AnalysisResult evaluate_mix_at_depth(const AnalysisInput& in);
+
+// The checked command, with the mix tools' input rules: the mix, a depth in [0, 300] m, a
+// maximum ppO2 in (0, 3.0] bar and an altitude, where given, in [0, 6000] m; else the first
+// failure's sentence. The gas temperature keeps its warning.
+std::expected<AnalysisResult, std::string> checked_mix_at_depth(const AnalysisInput& in);
 
 // Appends, in order, the hypoxia, ppO2, MOD, density and EAD advisories that the figures raise.
 void collect_mix_advisories(std::vector<ToolWarning>& warnings, double ppo2, double ead_m, double density_gl,

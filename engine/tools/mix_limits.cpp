@@ -17,7 +17,6 @@ namespace {
 using Failure = std::unexpected<std::string>;
 
 constexpr int kMaxBisections = 200;
-constexpr double kMaxToolPpo2Bar = 3.0;
 constexpr double kMaxEndLimitM = 300.0;
 constexpr double kMaxDensityLimitGl = 20.0;
 constexpr double kMaxDiluentDepthM = 300.0;

@@ -6,6 +6,7 @@
 #include "engine/core/water.hpp"
 #include "engine/input/record_reader.hpp"
 #include "engine/input/value_readers.hpp"
+#include "engine/tools/mix_advisory.hpp"
 #include "engine/tools/mix_checks.hpp"
 #include "engine/tools/mix_evaluation.hpp"
 #include "engine/tools/tool_result_fields.hpp"
@@ -19,6 +20,16 @@ constexpr double kOxygenOverNitrogenDensity = 0.17999999999999994;
 constexpr double kNitrogenOverHeliumDensity = 1.07;
 
 double positive_or_zero(double value) { return value > 0.0 ? value : 0.0; }
+
+constexpr double kMaxTargetDepthM = 150.0;
+constexpr double kMaxEadLimitM = 300.0;
+constexpr double kMaxDensityLimitGl = 20.0;
+
+// The surface pressure the tool plans against: sea level outside 0 to 6000 m.
+double tool_surface_bar(const OptimalMixInput& in) {
+  const double altitude_m = in.altitude_m && is_valid_tool_altitude(*in.altitude_m) ? *in.altitude_m : 0.0;
+  return core::surface_pressure_at_altitude(altitude_m);
+}
 
 }  // namespace
 
@@ -41,8 +52,7 @@ input::ReadResult<OptimalMixInput> deserialize_optimal_mix_input(const nlohmann:
 
 OptimalMixResult compute_optimal_mix(const OptimalMixInput& in) {
   const double b = core::bar_per_metre(in.water_type.value_or(WaterType::Salt));
-  const double altitude_m = in.altitude_m && is_valid_tool_altitude(*in.altitude_m) ? *in.altitude_m : 0.0;
-  const double ps = core::surface_pressure_at_altitude(altitude_m);
+  const double ps = tool_surface_bar(in);
   const double k = in.gas_temperature_c && is_valid_gas_temperature(*in.gas_temperature_c)
                        ? density_temperature_factor(*in.gas_temperature_c)
                        : 1.0;
@@ -73,6 +83,28 @@ OptimalMixResult compute_optimal_mix(const OptimalMixInput& in) {
   return result;
 }
 
+std::expected<OptimalMixResult, std::string> checked_optimal_mix(const OptimalMixInput& in) {
+  if (auto ppo2 = validate_max_ppo2(in.max_ppo2); !ppo2) return std::unexpected(std::move(ppo2.error()));
+  if (!(std::isfinite(in.target_depth_m) && in.target_depth_m >= 0.0 && in.target_depth_m <= kMaxTargetDepthM))
+    return std::unexpected("Target depth must be between 0 and 150 m.");
+  if (in.max_ead_m && !(std::isfinite(*in.max_ead_m) && *in.max_ead_m >= 0.0 && *in.max_ead_m <= kMaxEadLimitM))
+    return std::unexpected("Maximum EAD must be between 0 and 300 m.");
+  if (in.max_density_gl &&
+      !(std::isfinite(*in.max_density_gl) && *in.max_density_gl > 0.0 && *in.max_density_gl <= kMaxDensityLimitGl))
+    return std::unexpected("Maximum density must be more than 0 and at most 20 g/L.");
+  OptimalMixResult result = compute_optimal_mix(in);
+  // A deep mix is lean: it is recommended, but not as a gas to breathe from the surface.
+  const double ps = tool_surface_bar(in);
+  const double surface_ppo2 = ps * result.o2_percent / 100.0;
+  if (surface_ppo2 < kHypoxicFloorBar) {
+    const double b = core::bar_per_metre(in.water_type.value_or(WaterType::Salt));
+    const double breathable_from_m = check_mix_breathable(ps, b, result.o2_percent).value_or(0.0);
+    result.warnings.push_back(
+        to_tool_warning(advisory::MixHypoxic{surface_ppo2, kHypoxicFloorBar, breathable_from_m}));
+  }
+  return result;
+}
+
 nlohmann::ordered_json optimal_mix_json(const OptimalMixResult& result) {
   nlohmann::ordered_json out;
   out["o2Percent"] = result.o2_percent;
@@ -83,6 +115,7 @@ nlohmann::ordered_json optimal_mix_json(const OptimalMixResult& result) {
   out["densityLimited"] = result.is_density_limited;
   write_limit_status_field(out, "densityStatus", result.density_status);
   write_limit_status_field(out, "narcosisStatus", result.narcosis_status);
+  if (!result.warnings.empty()) write_tool_warnings_field(out, result.warnings);
   return out;
 }
 

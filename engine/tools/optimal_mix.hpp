@@ -1,5 +1,9 @@
 #pragma once
 
+#include <expected>
+#include <string>
+#include <vector>
+
 #include <nlohmann/json.hpp>
 #include <optional>
 
@@ -30,6 +34,7 @@ struct OptimalMixResult {
   bool is_density_limited = false;
   LimitStatus density_status = LimitStatus::Ok;
   LimitStatus narcosis_status = LimitStatus::Ok;
+  std::vector<ToolWarning> warnings{};  // the mix's hypoxia at the surface, when it is
 };
 
 // An object, or an array of 2 to 7 values; only targetDepthM and maxPpo2 are required.
@@ -38,6 +43,11 @@ input::ReadResult<OptimalMixInput> deserialize_optimal_mix_input(const nlohmann:
 // The proposed mix with its density and EAD at the target depth. Never fails: values outside the
 // usual ranges go through the formulas (a ppO2 limit of 0 or less proposes 1 % oxygen).
 OptimalMixResult compute_optimal_mix(const OptimalMixInput& in);
+
+// The checked command: a maximum ppO2 in (0, 3.0] bar, a target depth in [0, 150] m, limits of
+// EAD and density where given in the ranges the mix tools take; else the first failure's
+// sentence. A mix too lean to breathe at the surface carries the hypoxia warning.
+std::expected<OptimalMixResult, std::string> checked_optimal_mix(const OptimalMixInput& in);
 
 nlohmann::ordered_json optimal_mix_json(const OptimalMixResult& result);
 

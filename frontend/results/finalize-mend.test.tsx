@@ -102,7 +102,7 @@ describe("finalizing a plan without a valid schedule", () => {
       await act(() => store.getState().runPlan());
       const detail = store.getState().planSummary?.unresolvable?.detail;
       await warningsSettled();
-      expect(detail).toBe("Level 1 depth must be more than 0 m and at most 300 m. It is 400 m.");
+      expect(detail).toBe("Level 1 depth must be more than 0 m and at most 300 m. It is 400.0 m.");
 
       // The gas-set check also finds nothing breathable at 400 m, and the gas cards' analyses
       // report their gases past the limits they call errors: all critical, the engine's two first.

@@ -146,7 +146,7 @@ describe("reviewWarnings", () => {
     const result = await plan400m();
     expect(result.warnings).toEqual([]);
     const list = reviewWarnings({ planWarnings: result.warnings, summary: result.summary });
-    expect(list).toEqual([warn("error", "Level 1 depth must be more than 0 m and at most 300 m. It is 400 m.")]);
+    expect(list).toEqual([warn("error", "Level 1 depth must be more than 0 m and at most 300 m. It is 400.0 m.")]);
     expect(warningGroups(list).map((group) => group.heading)).toEqual(["Must fix · 1"]);
   });
 });

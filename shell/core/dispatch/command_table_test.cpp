@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
+#include <string>
+
 #include <chrono>
 #include <future>
 #include <optional>
@@ -161,11 +164,10 @@ TEST(HeadlessCommands, ToolsAnswerTheirResultOrTheirFirstFailedCheck) {
   for (const auto& c : cases) EXPECT_EQ(run_sync(c.command, c.args), c.expected) << c.command << " " << c.args;
 }
 
-// planned is read before actual; once both are read, nothing fails.
+// planned is read before actual; once both are read, only lists that cannot be compared fail.
 TEST(HeadlessCommands, AnalyzeAdherence) {
-  const CommandAnswer empty = run_sync("analyze_adherence", R"({"planned": [], "actual": []})");
-  EXPECT_TRUE(empty.is_ok);
-  EXPECT_TRUE(empty.payload.starts_with(R"({"adherenceScore":100.0,"descentDelayMin":0.0,)")) << empty.payload;
+  EXPECT_EQ(run_sync("analyze_adherence", R"({"planned": [], "actual": []})"),
+            CommandAnswer::failure("The plan has no steps to compare the dive with. Plan the dive and try again."));
   struct Case {
     const char* args;
     const char* message;
@@ -315,6 +317,118 @@ TEST(HeadlessCommands, ConsumptionCommandsReadTheirArgumentsInOrder) {
        CommandAnswer::failure("SAC must be 0 L/min or more.")},
   };
   for (const auto& c : cases) EXPECT_EQ(run_async(c.command, c.args), c.expected) << c.command << " " << c.args;
+}
+
+// What the tools refuse once their arguments are read: values no dive, gas or cylinder has.
+struct Refusal {
+  const char* args;
+  const char* message;
+};
+
+void expect_refusals(const char* command, std::span<const Refusal> cases, bool is_async = false) {
+  for (const Refusal& c : cases) {
+    SCOPED_TRACE(c.args);
+    EXPECT_EQ(is_async ? run_async(command, c.args) : run_sync(command, c.args), CommandAnswer::failure(c.message));
+  }
+}
+
+TEST(ToolRefusals, ComputeOptimalMix) {
+  const Refusal cases[] = {
+      {R"({"input": [30, 0]})", "Maximum ppO2 must be more than 0 and at most 3.0 bar."},
+      {R"({"input": [30, 3.5]})", "Maximum ppO2 must be more than 0 and at most 3.0 bar."},
+      {R"({"input": [-30, 1.4]})", "Target depth must be between 0 and 150 m."},
+      {R"({"input": [1e308, 1.4]})", "Target depth must be between 0 and 150 m."},
+      {R"({"input": [30, 1.4, -5]})", "Maximum EAD must be between 0 and 300 m."},
+      {R"({"input": [30, 1.4, 30, 0]})", "Maximum density must be more than 0 and at most 20 g/L."},
+  };
+  expect_refusals("compute_optimal_mix", cases);
+  // A mix too lean for the surface is still the answer, and says so.
+  const CommandAnswer deep = run_sync("compute_optimal_mix", R"({"input": [150, 1.3, 30, 5.2]})");
+  ASSERT_TRUE(deep.is_ok) << deep.payload;
+  EXPECT_NE(deep.payload.find(R"("o2Percent":8.0,)"), std::string::npos) << deep.payload;
+  EXPECT_NE(deep.payload.find(R"("warnings":[{"severity":"Error","message":"Not enough oxygen to breathe here: ppO₂ )"
+                              R"(0.08 bar is below the 0.16 bar floor. Breathable from 9.9 m","code":"mixHypoxic"}])"),
+            std::string::npos)
+      << deep.payload;
+}
+
+TEST(ToolRefusals, CalculateGasBlend) {
+  const Refusal cases[] = {
+      {R"({"input": {"current": [21, 0, -22], "target": [32, 0], "targetPressureBar": 200}})",
+       "The cylinder's pressure must be between 0 and 400 bar: no diving cylinder is rated for a higher fill."},
+      {R"({"input": {"current": [21, 0, 50], "target": [32, 0], "targetPressureBar": 1e308}})",
+       "Target pressure must be more than 0 and at most 400 bar: no diving cylinder is rated for a higher fill."},
+      {R"({"input": {"current": [21, 0, 50], "target": [32, 0], "targetPressureBar": 0}})",
+       "Target pressure must be more than 0 and at most 400 bar: no diving cylinder is rated for a higher fill."},
+      {R"({"input": {"current": [120, 0, 50], "target": [32, 0], "targetPressureBar": 200}})",
+       "The cylinder's oxygen must be between 0 % and 100 %."},
+      {R"({"input": {"current": [21, 0, 50], "target": [70, 40], "targetPressureBar": 200}})",
+       "Target oxygen and helium together cannot exceed 100 %."},
+  };
+  expect_refusals("calculate_gas_blend", cases);
+  // An empty cylinder of helium-free gas at 0 bar is a start.
+  EXPECT_TRUE(run_sync("calculate_gas_blend", R"({"input": {"current": [0, 0, 0], "target": [32, 0], )"
+                                              R"("targetPressureBar": 200}})")
+                  .is_ok);
+}
+
+TEST(ToolRefusals, AnalyzeGas) {
+  const Refusal cases[] = {
+      {R"({"input": [[21, -40], 30, 1.4]})", "Helium must be between 0 % and 100 %."},
+      {R"({"input": [[70, 50], 30, 1.4]})", "Oxygen and helium together cannot exceed 100 %."},
+      {R"({"input": [[21, 0], -30, 1.4]})", "Depth must be between 0 and 300 m."},
+      {R"({"input": [[21, 0], 30, 0]})", "Maximum ppO2 must be more than 0 and at most 3.0 bar."},
+      {R"({"input": [[21, 0], 30, 1.4, "salt", -1e6]})", "Altitude must be a number between 0 and 6000 m."},
+  };
+  expect_refusals("analyze_gas", cases);
+}
+
+TEST(ToolRefusals, IcdCheckSwitch) {
+  const Refusal cases[] = {
+      {R"({"input": [[150, -50], [50, 0], 21, null]})",
+       "Switch-from gas oxygen must be between 0 and 100 %. It is 150.0 %. Set it and plan again."},
+      {R"({"input": [[18, 45], [50, 0], -21, null]})",
+       "The switch depth must be more than 0 m and at most 300 m. It is -21.0 m. Set it and try again."},
+      {R"({"input": [[18, 45], [50, 60], 21, null]})",
+       "Switch-to gas oxygen and helium must add up to at most 100 %. They add up to 110.0 %. Lower one and plan "
+       "again."},
+  };
+  expect_refusals("icd_check_switch", cases);
+}
+
+TEST(ToolRefusals, AnalyzeAdherence) {
+  const Refusal cases[] = {
+      {R"({"planned": [{"time": 0, "depth": 0}, {"time": 10, "depth": 30}], "actual": []})",
+       "The dive has no samples to compare with the plan. Download the dive and try again."},
+      {R"({"planned": [{"time": 0, "depth": 0}, {"time": 10, "depth": 30}],
+           "actual": [{"timeMin": 0, "depthM": 0}, {"timeMin": 5, "depthM": 20}, {"timeMin": 2, "depthM": 25}]})",
+       "Sample 3 is at 2.0 min, before sample 2 at 5.0 min: the dive's samples must run forward in time."},
+      {R"({"planned": [{"time": 10, "depth": 30}, {"time": 0, "depth": 0}],
+           "actual": [{"timeMin": 0, "depthM": 0}]})",
+       "Planned step 2 is at 0.0 min, before planned step 1 at 10.0 min: the plan's steps must run forward in time."},
+  };
+  expect_refusals("analyze_adherence", cases);
+}
+
+TEST(ToolRefusals, ConsumptionCommands) {
+  const std::string config = R"("config": {"sacLPerMin": 20, "surfacePressureBar": 1.01325, "waterType": "salt"})";
+  const std::string calculate = R"({"segments": [[0, 30, -40]], "tank": [12, 200], )" + config + "}";
+  const std::string shallow = R"({"segments": [[0, -30, 10]], "tank": [12, 200], )" + config + "}";
+  const std::string empty_tank = R"({"segments": [[0, 30, 10]], "tank": [0, 200], )" + config + "}";
+  const std::string spent = R"({"segments": [[0, 30, 10]], "tank": [12, 200], )" + config +
+                            R"(, "reserveFraction": -1})";
+  const std::string nothing = R"({"outboundSegments": [[0, 25, 20]], "tank": [0, 0], )" + config +
+                              R"(, "reserveFraction": 0.3})";
+  const Refusal calculate_cases[] = {
+      {calculate.c_str(), "Segment 1 duration must be between 0 and 100000 min. It is -40.0 min."},
+      {shallow.c_str(), "Segment 1 depth must be between 0 and 1000 m. It is -30.0 m."},
+      {empty_tank.c_str(), "Cylinder size must be more than 0 L."},
+  };
+  expect_refusals("consumption_calculate", calculate_cases, true);
+  const Refusal max_time_cases[] = {{spent.c_str(), "Reserve must be between 0 and 1 of the cylinder."}};
+  expect_refusals("consumption_max_time", max_time_cases, true);
+  const Refusal turn_cases[] = {{nothing.c_str(), "Cylinder size must be more than 0 L."}};
+  expect_refusals("consumption_turn_pressure", turn_cases, true);
 }
 
 }  // namespace

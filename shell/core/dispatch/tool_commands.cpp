@@ -4,6 +4,7 @@
 #include "engine/core/json_writer.hpp"
 #include "engine/input/icd_check_config.hpp"
 #include "engine/input/plan_input.hpp"
+#include "engine/plan/plan_validation.hpp"
 #include "engine/plan/plan_warning.hpp"
 #include "engine/tools/adherence.hpp"
 #include "engine/tools/gas_blend.hpp"
@@ -52,8 +53,9 @@ CommandAnswer tools_oxygen_exposure(const Invocation& call) {
 CommandAnswer analyze_gas(const Invocation& call) {
   auto in = read_arg(call, "input", tools::deserialize_analysis_input);
   if (!in) return CommandAnswer::failure(in.error());
-  const auto result = tools::evaluate_mix_at_depth(*in);
-  return CommandAnswer::ok(engine::core::write_json(tools::analysis_result_json(result)));
+  const auto result = tools::checked_mix_at_depth(*in);
+  if (!result) return CommandAnswer::failure(result.error());
+  return CommandAnswer::ok(engine::core::write_json(tools::analysis_result_json(*result)));
 }
 
 CommandAnswer tools_mix_limits(const Invocation& call) {
@@ -70,8 +72,9 @@ CommandAnswer analyze_adherence(const Invocation& call) {
   if (!planned) return CommandAnswer::failure(planned.error());
   auto actual = read_arg(call, "actual", tools::deserialize_actual_samples);
   if (!actual) return CommandAnswer::failure(actual.error());
-  const auto report = tools::analyze_adherence(*planned, *actual);
-  return CommandAnswer::ok(engine::core::write_json(tools::adherence_report_json(report)));
+  const auto report = tools::checked_adherence(*planned, *actual);
+  if (!report) return CommandAnswer::failure(report.error());
+  return CommandAnswer::ok(engine::core::write_json(tools::adherence_report_json(*report)));
 }
 
 CommandAnswer check_gas_set(const Invocation& call) {
@@ -88,21 +91,26 @@ CommandAnswer icd_check_switch(const Invocation& call) {
   if (!switch_input) return CommandAnswer::failure(switch_input.error());
   auto config = read_optional_arg(call, "config", input::read_icd_check_config);
   if (!config) return CommandAnswer::failure(config.error());
+  // The gases and the depth as the switch-gas search takes them.
+  const auto& from = switch_input->from_gas;
+  if (auto problem = engine::plan::switch_gas_request_problem(from.o2_percent, from.he_percent, switch_input->depth_m))
+    return CommandAnswer::failure(std::move(*problem));
+  if (auto problem = engine::plan::gas_mix_problem("Switch-to gas", switch_input->to_gas.o2_percent,
+                                                   switch_input->to_gas.he_percent))
+    return CommandAnswer::failure(std::move(*problem));
   const auto rules = config->value_or(input::default_icd_check_config());
   return CommandAnswer::ok(
       engine::core::write_json(tools::icd_switch_result_json(engine::core::check_icd_switch(*switch_input, rules))));
 }
 
 CommandAnswer compute_optimal_mix(const Invocation& call) {
-  auto in = read_arg(call, "input", tools::deserialize_optimal_mix_input);
-  if (!in) return CommandAnswer::failure(in.error());
-  return CommandAnswer::ok(engine::core::write_json(tools::optimal_mix_json(tools::compute_optimal_mix(*in))));
+  return run_checked_tool(call, tools::deserialize_optimal_mix_input, tools::checked_optimal_mix,
+                          tools::optimal_mix_json);
 }
 
 CommandAnswer calculate_gas_blend(const Invocation& call) {
-  auto in = read_arg(call, "input", tools::deserialize_blending_input);
-  if (!in) return CommandAnswer::failure(in.error());
-  return CommandAnswer::ok(engine::core::write_json(tools::blending_result_json(tools::calculate_gas_blend(*in))));
+  return run_checked_tool(call, tools::deserialize_blending_input, tools::checked_gas_blend,
+                          tools::blending_result_json);
 }
 
 }  // namespace benthorix::shell
