@@ -21,8 +21,12 @@ namespace input = benthorix::engine::input;
 namespace plan = benthorix::engine::plan;
 
 constexpr std::size_t kMaxInputBytes = 4 * 1024 * 1024;
-// What no accepted input may pass: the time to plan and write it, and its answer's length.
-constexpr std::chrono::milliseconds kMaxPlanTime{2000};
+// What no accepted input may pass: the time to plan and write it, and its answer's length. The
+// target runs under ASan and UBSan, six to nine times slower than the release build, so the 2 s
+// that a plan may take there is scaled by ten here.
+constexpr std::chrono::milliseconds kMaxReleasePlanTime{2000};
+constexpr int kInstrumentationSlowdown = 10;
+constexpr std::chrono::milliseconds kMaxPlanTime = kMaxReleasePlanTime * kInstrumentationSlowdown;
 constexpr std::size_t kMaxAnswerBytes = 16 * 1024 * 1024;
 // The hybrid search's own time budget is the diver's choice and waits out its time whatever the
 // dive: it is kept short here so that the time above measures the planning.

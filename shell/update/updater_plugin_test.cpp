@@ -1,5 +1,6 @@
 #include "shell/update/updater_plugin.hpp"
 
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -112,6 +113,8 @@ struct Feed {
     });
     port = server.bind_to_any_port("127.0.0.1");
     thread = std::thread([this] { server.listen_after_bind(); });
+    // A stop() before the loop runs is lost and the join then waits for ever: wait for the loop.
+    while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   ~Feed() {
     feed_held.open();
