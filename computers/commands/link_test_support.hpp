@@ -34,7 +34,8 @@ struct LogMessage {
 };
 inline std::vector<LogMessage> log_messages(const std::string& text, std::string_view target) {
   std::vector<LogMessage> found;
-  const std::string marker = "[" + std::string(target) + "][";
+  // Appended, not concatenated: g++ 12 at -O3 warns falsely on the temporaries of "a" + b + "c".
+  const std::string marker = std::string("[").append(target).append("][");
   std::size_t start = 0;
   while (start < text.size()) {
     std::size_t end = text.find('\n', start);

@@ -2,6 +2,8 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+
 namespace benthorix::computers::sim {
 
 using Buffer = std::vector<std::uint8_t>;
@@ -17,9 +19,14 @@ std::uint16_t SimGarminWatch::crc16_arc(const Buffer& bytes) {
 
 Buffer SimGarminWatch::message(std::uint16_t id, const Buffer& payload) {
   const std::size_t length = payload.size() + 6;
-  Buffer out = {static_cast<std::uint8_t>(length), static_cast<std::uint8_t>(length >> 8),
-                static_cast<std::uint8_t>(id), static_cast<std::uint8_t>(id >> 8)};
-  out.insert(out.end(), payload.begin(), payload.end());
+  // Sized once and filled in place: g++ 12 at -O3 warns falsely on inserting into a vector made from
+  // a list.
+  Buffer out(4 + payload.size());
+  out[0] = static_cast<std::uint8_t>(length);
+  out[1] = static_cast<std::uint8_t>(length >> 8);
+  out[2] = static_cast<std::uint8_t>(id);
+  out[3] = static_cast<std::uint8_t>(id >> 8);
+  std::copy(payload.begin(), payload.end(), out.begin() + 4);
   const std::uint16_t crc = crc16_arc(out);
   out.push_back(static_cast<std::uint8_t>(crc));
   out.push_back(static_cast<std::uint8_t>(crc >> 8));

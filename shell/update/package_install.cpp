@@ -31,7 +31,8 @@ std::string sha256_hex(std::string_view bytes) {
 std::expected<PackageFile, std::string> PackageFile::create_beside(const std::filesystem::path& executable) {
   if (sodium_init() < 0) return std::unexpected(std::string("the digest library could not start"));
   const std::filesystem::path folder = executable.parent_path();
-  std::string name = (folder / ("." + executable.filename().string() + ".update-XXXXXX")).string();
+  // Appended, not concatenated: g++ 12 at -O3 warns falsely on the temporaries of "a" + b + "c".
+  std::string name = (folder / std::string(".").append(executable.filename().string()).append(".update-XXXXXX")).string();
   std::vector<char> pattern(name.begin(), name.end());
   pattern.push_back('\0');
   const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);

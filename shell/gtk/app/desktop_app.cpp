@@ -453,7 +453,8 @@ AppWindow* create_window(const config::WindowConfig& config, WebKitUserContentMa
 // client-side frame.
 std::expected<AppWindow*, std::string> build_splash_window() {
   const splash::SplashWindowOptions& options = splash::kSplashWindow;
-  if (!g_app->context->assets.serve("/" + std::string(options.page))) {
+  // Appended, not concatenated: g++ 12 at -O3 warns falsely on "/" + string.
+  if (!g_app->context->assets.serve(std::string("/").append(options.page))) {
     return std::unexpected(fmt::format("the page {} is not embedded", options.page));
   }
   const config::WindowConfig config{.label = std::string(options.label),

@@ -52,7 +52,8 @@ int main(int argc, char** argv) {
       out << static_cast<unsigned>(packed[b]) << ',';
     }
     out << "\n};\n";
-    const std::string key = "/" + fs::relative(files[i], dist).generic_string();
+    // Appended, not concatenated: g++ 12 at -O3 warns falsely on "/" + string.
+    const std::string key = std::string("/").append(fs::relative(files[i], dist).generic_string());
     if (key.find_first_of("\"\\\n") != std::string::npos) {
       std::fprintf(stderr, "benthorix_embed_assets: unsupported file name %s\n", key.c_str());
       return 1;
