@@ -422,7 +422,7 @@ const Case kNonsenseCases[] = {
      [](PlanInput& p) {
        make_loop(p);
        p.config.ccr_setpoints.clear();
-       p.config.loop_mode.value = input::LoopMode::Manual{.target_ppo2_bar = 1.2};
+       p.config.loop_mode.value = input::LoopMode::Manual{.target_ppo2_bar = 1.2, .inert_fallback = std::nullopt};
      },
      std::nullopt},
     {"a setpoint above the envelope",
