@@ -297,7 +297,7 @@ describe("planner screens in Chromium", { timeout: 600000 }, () => {
     // A depth past the engine's bounds: the engine's own words at the field and on the Plan step.
     await depth.fill("400");
     await label.click();
-    const refusal = /^Level 1 depth must be more than 0 m and at most 300 m\. It is 400 m\.$/;
+    const refusal = /^Level 1 depth must be more than 0 m and at most 300 m\. It is 400.0 m\.$/;
     await page.locator(".field__error").filter({ hasText: refusal }).waitFor({ timeout: 90000 });
     await page.locator(".planner-block-reason").getByText(refusal).waitFor();
     writeScreenshot("profile field with the engine refusing 400 m", await page.screenshot());

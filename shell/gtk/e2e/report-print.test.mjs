@@ -70,9 +70,17 @@ describe("the printed plan report in the desktop window", { timeout: 300000 }, (
     await page.find({ role: "heading", name: reference.name });
     await page.until(`the computation of ${reference.name}`, `const row = [...document.querySelectorAll(".plan-row")].find((r) => r.textContent.startsWith(arguments[0]));
       done(row && / min/.test(row.textContent) && !row.textContent.includes("No plan computed") ? true : undefined)`, [reference.name], 60000);
+    // The stored summary shows at once, but the report draws the profile from the plan's own
+    // schedule: run the plan where the overview offers it, and wait for the profile.
+    await page.click({ role: "button", name: "Review", within: ["navigation", "Planner steps"] });
+    await page.click({ role: "tab", name: "Overview" });
+    await page.until("the computed profile", `const run = [...document.querySelectorAll(".overview-view__pending button")].find((b) => b.textContent.trim() === "Run plan");
+      if (run && !run.disabled) run.click();
+      done(document.querySelector(".profile-chart") ? true : undefined)`, undefined, 60000);
     await page.clickFor({ role: "button", name: "Finalize", within: ["navigation", "Planner steps"] }, { role: "heading", name: "Finalize Plan" });
     await page.clickFor({ role: "button", name: "View report" }, { role: "dialog", name: "Dive plan report" });
-    await page.until("the report's charts", `done(document.querySelectorAll(".plan-report svg").length > 0 ? true : undefined)`, undefined, 60000);
+    // The profile is drawn once the plan's own schedule is in: never a stand-in profile.
+    await page.until("the report's profile and its legend", `done(document.querySelector(".plan-report .profile-chart__legend-item") ? true : undefined)`, undefined, 60000);
     // What lies on top of the legend's first entry: the entry itself, or a chart overlay covering it.
     legendTop = await page.run(`const item = document.querySelector(".plan-report .profile-chart__legend-item");
       item.scrollIntoView({ block: "center" });
