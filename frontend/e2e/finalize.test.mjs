@@ -12,7 +12,8 @@ import { after, before, describe, it } from "node:test";
 
 import { engineSuite } from "../test/engine-suite.mjs";
 import { writeScreenshot } from "../test/screenshots.mjs";
-import { accountUser, seededSessionScript } from "../test/session.mjs";
+import { accountUser } from "../test/session.mjs";
+import { openPlannerPage, wholePage } from "../test/planner-page.mjs";
 
 const day = (offset) => {
   const date = new Date(Date.now() + offset * 86_400_000);
@@ -59,26 +60,7 @@ describe("Finalize step in Chromium", { timeout: 420000 }, () => {
     return service.model.addPlan({ ownerId, name, payload, ...fields });
   }
 
-  async function openApp(session, path, viewport = { width: 1400, height: 900 }) {
-    const context = await browser.newContext({ viewport, acceptDownloads: true });
-    await context.addInitScript(seededSessionScript(session.token, session.user));
-    const page = await context.newPage();
-    const errors = [];
-    page.on("pageerror", (error) => errors.push(error.message));
-    await page.goto(`${service.origin}${path}`);
-    await page.waitForFunction(() => document.documentElement.dataset.ready === "true");
-    await page.locator(".boot-veil").waitFor({ state: "detached" });
-    await page.locator(".planner-page").first().waitFor({ timeout: 60000 });
-    return { context, page, errors };
-  }
-
-  /** The whole page: the frame scrolls inside, so the window is made as tall as the content. */
-  async function wholePage(page, name, viewport) {
-    const height = await page.evaluate(() => Math.max(...[...document.querySelectorAll("[data-frame-main], .planner-page")].map((element) => element.scrollHeight), 0));
-    await page.setViewportSize({ width: viewport.width, height: Math.min(4000, Math.max(viewport.height, height + 160)) });
-    writeScreenshot(name, await page.screenshot());
-    await page.setViewportSize(viewport);
-  }
+  const openApp = (session, path, viewport) => openPlannerPage(browser, service.origin, session, path, viewport, { acceptDownloads: true });
 
   const step = (page, name) => page.getByRole("navigation", { name: "Planner steps" }).getByRole("button", { name, exact: true });
 

@@ -9,7 +9,8 @@ import { before, describe, it } from "node:test";
 
 import { engineSuite } from "../test/engine-suite.mjs";
 import { writeScreenshot } from "../test/screenshots.mjs";
-import { accountUser, seededSessionScript } from "../test/session.mjs";
+import { accountUser } from "../test/session.mjs";
+import { openPlannerPage, wholePage } from "../test/planner-page.mjs";
 
 async function until(check, what, timeoutMs = 90000) {
   const end = Date.now() + timeoutMs;
@@ -46,26 +47,7 @@ describe("planner screens in Chromium", { timeout: 600000 }, () => {
     return service.model.addPlan({ ownerId, name, payload });
   }
 
-  async function openApp(session, path, viewport = { width: 1400, height: 900 }) {
-    const context = await browser.newContext({ viewport });
-    await context.addInitScript(seededSessionScript(session.token, session.user));
-    const page = await context.newPage();
-    const errors = [];
-    page.on("pageerror", (error) => errors.push(error.message));
-    await page.goto(`${service.origin}${path}`);
-    await page.waitForFunction(() => document.documentElement.dataset.ready === "true");
-    await page.locator(".boot-veil").waitFor({ state: "detached" });
-    await page.locator(".planner-page").first().waitFor({ timeout: 60000 });
-    return { context, page, errors };
-  }
-
-  /** The whole page: the frame scrolls inside, so the window is made as tall as the content. */
-  async function wholePage(page, name, viewport) {
-    const height = await page.evaluate(() => Math.max(...[...document.querySelectorAll("[data-frame-main], .planner-page")].map((element) => element.scrollHeight), 0));
-    await page.setViewportSize({ width: viewport.width, height: Math.min(4000, Math.max(viewport.height, height + 160)) });
-    writeScreenshot(name, await page.screenshot());
-    await page.setViewportSize(viewport);
-  }
+  const openApp = (session, path, viewport) => openPlannerPage(browser, service.origin, session, path, viewport);
 
   const step = (page, name) => page.getByRole("navigation", { name: "Planner steps" }).getByRole("button", { name, exact: true });
   const finalizeButton = (page) => page.getByRole("button", { name: "Finalize plan", exact: true });
