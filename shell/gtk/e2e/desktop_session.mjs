@@ -296,3 +296,18 @@ export async function frontendModule(source) {
   });
   return import(`data:text/javascript;base64,${Buffer.from(built.outputFiles[0].text).toString("base64")}`);
 }
+
+/**
+ * Stores the reference trimix plan for the session's user in the fake service, before launch;
+ * resolves to its { name, payload }.
+ */
+export async function seedReferencePlan(session) {
+  const reference = await frontendModule(`
+    import { TRIMIX_REFERENCE } from "./results/testdata/plans";
+    import { encodePlanPayload } from "./planner/plan-payload";
+    export const payload = encodePlanPayload({ ...TRIMIX_REFERENCE, id: crypto.randomUUID() });
+    export const name = TRIMIX_REFERENCE.meta.name;
+  `);
+  session.service.model.addPlan({ ownerId: session.account.user.id, name: reference.name, payload: reference.payload });
+  return reference;
+}

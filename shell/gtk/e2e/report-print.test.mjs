@@ -15,7 +15,7 @@ import { after, before, describe, it } from "node:test";
 import { promisify } from "node:util";
 
 import { writeScreenshot } from "../../../frontend/test/screenshots.mjs";
-import { frontendModule, pageOf, startDesktopSession } from "./desktop_session.mjs";
+import { pageOf, seedReferencePlan, startDesktopSession } from "./desktop_session.mjs";
 
 const run = promisify(execFile);
 
@@ -55,13 +55,7 @@ describe("the printed plan report in the desktop window", { timeout: 300000 }, (
   before(async () => {
     session = await startDesktopSession({ seed: true });
     page = pageOf(session.driver);
-    reference = await frontendModule(`
-      import { TRIMIX_REFERENCE } from "./results/testdata/plans";
-      import { encodePlanPayload } from "./planner/plan-payload";
-      export const payload = encodePlanPayload({ ...TRIMIX_REFERENCE, id: crypto.randomUUID() });
-      export const name = TRIMIX_REFERENCE.meta.name;
-    `);
-    session.service.model.addPlan({ ownerId: session.account.user.id, name: reference.name, payload: reference.payload });
+    reference = await seedReferencePlan(session);
     await session.launch();
 
     await page.until("the signed-in frame", SIGNED_IN);
