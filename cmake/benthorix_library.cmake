@@ -45,8 +45,7 @@ endfunction()
 
 # The headers that most files of an area parse again and again (the JSON library alone is about a
 # second per file), compiled once per target; test targets add the test framework. SOURCES: the
-# target's files. Only the g++
-# trees use them: the fuzz build compiles few files.
+# target's files. Only the g++ trees use them: the fuzz build compiles few files.
 function(benthorix_precompiled_headers target)
   cmake_parse_arguments(ARG "TESTS;ASIO" "" "SOURCES" ${ARGN})
   # A precompiled header costs about two files' compile: worth it from eight files on.
